@@ -68,36 +68,59 @@ public:
 
 namespace {
 
-// The people of every file, or the first file that cannot be read and why.
+// The people of the files that could be read, and the files that could not
+// with the reason of each.
 struct FilesRead {
     AddressBookPeople found;
     QString source;
-    QString failedFile;
+    QList<std::pair<QString, QString>> failed; // file name, reason
 };
 
 FilesRead readVCardFiles(const QStringList& paths)
 {
     FilesRead read;
+    qsizetype readFiles = 0;
+    QString onlyFile;
     for (const QString& path : paths) {
         AddressBookPeople one = VCardReader::readFile(path);
+        // A file that is no vCard costs only itself.
         if (!one.ok()) {
-            read.failedFile = QFileInfo(path).fileName();
-            read.found = std::move(one);
-            return read;
+            read.failed.append({QFileInfo(path).fileName(), one.error});
+            continue;
         }
+        ++readFiles;
+        onlyFile = QFileInfo(path).fileName();
         read.found.people.append(std::move(one.people));
         read.found.skippedCards += one.skippedCards;
     }
-    read.source = paths.size() == 1
-        ? MyDocument::tr("People of “%1”").arg(QFileInfo(paths.first()).fileName())
-        : MyDocument::tr("People of %1 vCard files").arg(paths.size());
+    read.source = readFiles == 1 ? MyDocument::tr("People of “%1”").arg(onlyFile)
+                                 : MyDocument::tr("People of %1 vCard files").arg(readFiles);
     return read;
 }
 
-void tellFileFailed(QWidget* window, const FilesRead& read)
+// One alert names every file that could not be read.
+void tellFilesFailed(QWidget* window, const FilesRead& read)
 {
-    const Alert alert(MyDocument::tr("The file “%1” could not be imported.").arg(read.failedFile), read.found.error,
-                      {MyDocument::tr("OK")}, Alert::WarningStyle);
+    if (read.failed.isEmpty())
+        return;
+    QString message;
+    QString reasons;
+    if (read.failed.size() == 1) {
+        message = MyDocument::tr("The file “%1” could not be imported.").arg(read.failed.first().first);
+        reasons = read.failed.first().second;
+    } else {
+        QStringList names;
+        QStringList lines;
+        for (const auto& [name, reason] : read.failed) {
+            names.append(MyDocument::tr("“%1”").arg(name));
+            lines.append(MyDocument::tr("“%1”: %2").arg(name, reason));
+        }
+        // Joined in the message's own language, not the locale's.
+        const QString last = names.takeLast();
+        message = MyDocument::tr("The files %1 and %2 could not be imported.").arg(names.join(QStringLiteral(", ")), last);
+        reasons = lines.join(u'\n');
+    }
+    const Alert alert(message, reasons, {MyDocument::tr("OK")}, Alert::WarningStyle);
     alert.beginSheetModalForWindow(window, [](int) {});
 }
 
@@ -206,11 +229,12 @@ void MyDocument::importFromAddressBook()
         if (!guard || paths.isEmpty() || !guard->isDecrypted() || guard->abPanel())
             return;
         FilesRead read = readVCardFiles(paths);
-        if (!read.failedFile.isEmpty()) {
-            tellFileFailed(guard->windowForSheet(), read);
+        if (read.failed.size() == paths.size()) {
+            tellFilesFailed(guard->windowForSheet(), read);
             return;
         }
         begin(read.source, std::move(read.found));
+        tellFilesFailed(guard->abPanel(), read);
     });
 }
 
@@ -229,11 +253,10 @@ void MyDocument::openVCardFiles()
         if (!guard || !shown || paths.isEmpty() || guard->abPanel() != shown)
             return;
         FilesRead read = readVCardFiles(paths);
-        if (!read.failedFile.isEmpty()) {
-            tellFileFailed(shown, read);
-            return;
-        }
-        guard->m_addressBookImport->list(*guard, read.source, std::move(read.found));
+        // When none can be read, the list stays as it was.
+        if (read.failed.size() < paths.size())
+            guard->m_addressBookImport->list(*guard, read.source, std::move(read.found));
+        tellFilesFailed(shown, read);
     });
 }
 

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -502,6 +503,7 @@ private:
 
     bool m_inCard = false;
     int m_nested = 0;
+    bool m_agentOpen = false; // the last property was an empty AGENT
     int m_cards = 0;
     int m_blankCards = 0; // sound cards with nothing to keep, among the skipped ones
     Card m_card;
@@ -611,13 +613,22 @@ AddressBookPeople Parser::run()
 void Parser::handle(const Property& property)
 {
     const QByteArrayView name = property.name;
+    // 2.1 writes an agent's card in the lines after an empty AGENT value.
+    const bool afterAgent = std::exchange(m_agentOpen, false);
     if (equalsNoCase(name, "BEGIN")) {
         if (!equalsNoCase(trimmed(property.value), "VCARD"))
             return;
-        if (m_inCard) {
-            // A card inside a card (2.1's AGENT) is not one of the people.
+        if (m_inCard && afterAgent) {
+            // A card inside a card is not one of the people.
             ++m_nested;
             return;
+        }
+        if (m_inCard) {
+            // The open card lost its END: it is damaged and ends here, so the
+            // cards after it are read as any other.
+            ++m_result.skippedCards;
+            m_inCard = false;
+            m_nested = 0;
         }
         if (++m_cards > m_limits.maxCards) {
             fail(tr("It holds more than %1 cards.").arg(m_limits.maxCards));
@@ -638,6 +649,8 @@ void Parser::handle(const Property& property)
             endCard();
         return;
     }
+    if (equalsNoCase(name, "AGENT") && trimmed(property.value).isEmpty())
+        m_agentOpen = true;
     if (++m_card.properties > m_limits.maxPropertiesPerCard)
         m_card.damaged = true;
     if (m_card.damaged || m_nested > 0 || property.base64)

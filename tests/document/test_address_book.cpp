@@ -458,30 +458,92 @@ TEST_F(VCardImportTest, TypedValuesOfOtherProgramsLandInTheirFields)
     }
 }
 
-TEST_F(VCardImportTest, AFileThatCannotBeReadIsNamedWithTheReasonAndChangesNothing)
+TEST_F(VCardImportTest, ADamagedCardCostsNoOtherAndTheSheetCountsIt)
+{
+    MyDocument* document = unlockedDocument();
+    const QByteArray noEnd = "BEGIN:VCARD\nN:Lost;End\n";
+    struct Case {
+        const char* what;
+        QString file;
+        QStringList rows;
+        const char* skipped; // "" when the line is hidden
+    };
+    const std::vector<Case> cases = {
+        {"a sound card, one without END, three cards the last cut off",
+         QStringLiteral(CALVORIN_TEST_FIXTURES "/vcard/damaged-cards-3.0.vcf"), {"Ann| Lee", "Cy| Fa", "Di| Gu"},
+         "2 damaged cards were left out."},
+        {"the first card without END", write("first.vcf", noEnd + "BEGIN:VCARD\nN:Ek;Bo\nEND:VCARD\n"), {"Bo| Ek"},
+         "One damaged card was left out."},
+        {"sound cards only", write("sound.vcf", "BEGIN:VCARD\nN:Ek;Bo\nEND:VCARD\n"), {"Bo| Ek"}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        chooser.answerWith(c.file);
+        document->importFromAddressBook();
+        settle();
+        ASSERT_NE(document->abPanel(), nullptr);
+        EXPECT_EQ(rowTexts(document), c.rows);
+        QLabel* skipped = document->abPanel()->skippedLabel();
+        EXPECT_EQ(skipped->isVisibleTo(document->abPanel()), *c.skipped != '\0');
+        if (*c.skipped)
+            EXPECT_EQ(skipped->text(), c.skipped);
+        document->importFromAddressBookCancel();
+        settle();
+    }
+}
+
+TEST_F(VCardImportTest, FilesThatAreNoVCardAreNamedInOneAlertAndCostTheOthersNothing)
 {
     MyDocument* document = unlockedDocument();
     const QString good = write("good.vcf", "BEGIN:VCARD\nN:Lee;Ann\nEND:VCARD\n");
-    const QString empty = write("empty.vcf", "hello\n");
-    chooser.answerWith(QStringList{good, empty});
-    document->importFromAddressBook();
-    settle();
-    EXPECT_EQ(document->abPanel(), nullptr);
-    ASSERT_FALSE(responder.alerts().isEmpty());
-    EXPECT_EQ(responder.alerts().back().messageText, "The file “empty.vcf” could not be imported.");
-    EXPECT_EQ(responder.alerts().back().informativeText, "It holds no vCard.");
+    const QString other = write("other.vcf", "BEGIN:VCARD\nN:Ek;Bo\nEND:VCARD\n");
+    const QString text = write("notes.vcf", "hello\n");
+    const QString missing = dir.filePath("missing.vcf");
 
-    // From the sheet the list stays as it was.
-    chooser.answerWith(good);
+    // The good file's people are listed, and the alert on the sheet names the other file.
+    chooser.answerWith(QStringList{good, text});
     document->importFromAddressBook();
     settle();
     ASSERT_NE(document->abPanel(), nullptr);
-    chooser.answerWith(dir.filePath("missing.vcf"));
+    EXPECT_EQ(rowTexts(document), QStringList{"Ann| Lee"});
+    EXPECT_EQ(document->abPanel()->sourceLabel()->text(), "People of “good.vcf”");
+    ASSERT_FALSE(responder.alerts().isEmpty());
+    EXPECT_EQ(responder.alerts().back().window, document->abPanel());
+    EXPECT_EQ(responder.alerts().back().messageText, "The file “notes.vcf” could not be imported.");
+    EXPECT_EQ(responder.alerts().back().informativeText, "It holds no vCard.");
+
+    // From the sheet: the files read replace the list, one alert names every other with its reason.
+    const qsizetype alertsBefore = responder.alerts().size();
+    chooser.answerWith(QStringList{text, good, other, missing});
+    document->openVCardFiles();
+    settle();
+    EXPECT_EQ(rowTexts(document), (QStringList{"Ann| Lee", "Bo| Ek"}));
+    EXPECT_EQ(document->abPanel()->sourceLabel()->text(), "People of 2 vCard files");
+    ASSERT_EQ(responder.alerts().size(), alertsBefore + 1);
+    EXPECT_EQ(responder.alerts().back().messageText,
+              "The files “notes.vcf” and “missing.vcf” could not be imported.");
+    const QStringList reasons = responder.alerts().back().informativeText.split(u'\n');
+    ASSERT_EQ(reasons.size(), 2);
+    EXPECT_EQ(reasons[0], "“notes.vcf”: It holds no vCard.");
+    EXPECT_TRUE(reasons[1].startsWith("“missing.vcf”: ")) << qPrintable(reasons[1]);
+
+    // None read: the list stays as it was.
+    chooser.answerWith(missing);
     document->openVCardFiles();
     settle();
     EXPECT_EQ(responder.alerts().back().messageText, "The file “missing.vcf” could not be imported.");
-    EXPECT_EQ(responder.alerts().back().window, document->abPanel());
-    EXPECT_EQ(rowTexts(document), QStringList{"Ann| Lee"});
+    EXPECT_EQ(rowTexts(document), (QStringList{"Ann| Lee", "Bo| Ek"}));
+    document->importFromAddressBookCancel();
+    settle();
+
+    // Before a sheet, none read: no sheet, the alert on the window.
+    chooser.answerWith(QStringList{text, missing});
+    document->importFromAddressBook();
+    settle();
+    EXPECT_EQ(document->abPanel(), nullptr);
+    EXPECT_EQ(responder.alerts().back().window, document->windowForSheet());
+    EXPECT_EQ(responder.alerts().back().messageText,
+              "The files “notes.vcf” and “missing.vcf” could not be imported.");
     EXPECT_FALSE(document->isDocumentEdited());
 }
 

@@ -394,6 +394,11 @@ TEST(VCardReader, KeepsEveryContactOfWhatOtherProgramsExport)
              EXPECT_EQ(phone(people[1], AB::kPhoneWorkLabel), "+1 555 0201");
          }},
         {"oversized-cards-3.0.vcf", {"Sound First", "Sound Last"}, 2, nullptr, small},
+        {"damaged-cards-3.0.vcf", {"Ann Lee", "Cy Fa", "Di Gu"}, 2,
+         [](const QList<AddressBookPerson>& people) {
+             // The lost END took nothing of the card before it.
+             EXPECT_EQ(phone(people[0], AB::kPhoneHomeLabel), "+1 555 0100");
+         }},
         {"joined-exports.vcf", {"Jin Park", "Luz Ortiz"}, 0,
          [](const QList<AddressBookPerson>& people) { EXPECT_EQ(people[1].note, "folded over two lines"); }},
     };
@@ -523,6 +528,52 @@ std::string readInChild(const QByteArray& bytes)
     return answer;
 }
 
+TEST(VCardReader, ADamagedCardCostsNoOther)
+{
+    const QByteArray ann = card("N:Lee;Ann\r\n");
+    const QByteArray bo = card("N:Ek;Bo\r\n");
+    const QByteArray noEnd = "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Lost;End\r\nTEL:1\r\n";
+    QByteArray manyBegins = "BEGIN:VCARD\nN:Lee;Ann\n";
+    for (int i = 0; i < 5000; ++i)
+        manyBegins += "BEGIN:VCARD\n";
+    manyBegins += ann;
+
+    // Every card is a person or counted: a card whose END is missing ends
+    // where the next begins or the file ends, and is left out.
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QStringList names;
+        int skipped;
+    };
+    const std::vector<Case> cases = {
+        {"a card without END between sound ones", ann + noEnd + bo + ann, {"Ann Lee", "Bo Ek", "Ann Lee"}, 1},
+        {"a card without END first", noEnd + ann, {"Ann Lee"}, 1},
+        {"cards without END one after another", ann + noEnd + noEnd + noEnd + bo, {"Ann Lee", "Bo Ek"}, 3},
+        {"cut off after its last line", ann + noEnd, {"Ann Lee"}, 1},
+        {"cut off inside a line", ann + "BEGIN:VCARD\r\nN:Cut;Sh", {"Ann Lee"}, 1},
+        {"cut off inside a folded value", ann + "BEGIN:VCARD\r\nN:Cut;Short\r\nNOTE:a\r\n b", {"Ann Lee"}, 1},
+        {"a BEGIN inside an open card", "BEGIN:VCARD\r\nN:Lee;Ann\r\n" + bo + "END:VCARD\r\n" + ann,
+         {"Bo Ek", "Ann Lee"}, 1},
+        {"an empty card without END", "BEGIN:VCARD\r\n" + ann, {"Ann Lee"}, 1},
+        {"5,000 BEGINs in a row", manyBegins, {"Ann Lee"}, 5001},
+        // 2.1 writes an agent's card inside its own; the agent is not one of the people.
+        {"an agent's card", card("N:Lee;Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent;Paul\r\nEND:VCARD\r\n", "2.1") + bo,
+         {"Ann Lee", "Bo Ek"}, 0},
+        {"an agent's card without END",
+         "BEGIN:VCARD\r\nN:Lee;Ann\r\nAGENT:\r\nBEGIN:VCARD\r\nN:Agent;Paul\r\nEND:VCARD\r\n" + bo,
+         {"Bo Ek"}, 1},
+        {"a BEGIN after an AGENT with a value", "BEGIN:VCARD\r\nN:Lee;Ann\r\nAGENT:CID:x\r\n" + bo, {"Bo Ek"}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const AddressBookPeople read = VCardReader::read(c.bytes);
+        ASSERT_TRUE(read.ok()) << qPrintable(read.error);
+        EXPECT_EQ(namesOf(read.people), c.names);
+        EXPECT_EQ(read.skippedCards, c.skipped);
+    }
+}
+
 TEST(VCardReader, MalformedInputGivesAMessageOrTheSoundCards)
 {
     const QByteArray good = card("N:Lee;Ann\r\n");
@@ -555,8 +606,8 @@ TEST(VCardReader, MalformedInputGivesAMessageOrTheSoundCards)
         {"only a card without END", "BEGIN:VCARD\r\nN:Cut;Short\r\n", "error Its one card could not be read."},
         {"END first", "END:VCARD\r\n" + good, "people 1 skipped 0"},
         {"nested BEGIN", "BEGIN:VCARD\r\nN:Lee;Ann\r\nBEGIN:VCARD\r\nN:In;Side\r\nEND:VCARD\r\nEND:VCARD\r\n",
-         "people 1 skipped 0"},
-        {"nested BEGIN without end", manyNested, "error Its one card could not be read."},
+         "people 1 skipped 1"},
+        {"nested BEGIN without end", manyNested, "error None of its 5001 cards could be read."},
         {"no colon", good + card("N:Lee;Bob\r\nthis line has none\r\n"), "people 2 skipped 0"},
         {"an open quote in a parameter", good + card("N:Lee;Bob\r\nADR;LABEL=\"open:;;x;y;;;\r\n"), "people 2 skipped 0"},
         {"a card with nothing to keep", good + card("UID:1\r\nthis line has none\r\n"), "people 1 skipped 1"},
