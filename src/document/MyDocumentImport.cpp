@@ -20,8 +20,11 @@ const QString kCategoryName = QStringLiteral("categoryNAME");
 void openFieldText(const QString& text, QWidget* window)
 {
     QvUrlResolutor& resolutor = QvUrlResolutor::sharedUrlResolutor();
-    if (!resolutor.openUrl(text) && !resolutor.refusedUrl().isEmpty())
-        UrlOpener::tellNotOpened(resolutor.refusedUrl(), window);
+    const bool opened = resolutor.openUrl(text);
+    // Taken every time: the shared resolutor keeps nothing of a contact's.
+    const QUrl refused = resolutor.takeRefusedUrl();
+    if (!opened && !refused.isEmpty())
+        UrlOpener::tellNotOpened(refused, window);
 }
 } // namespace
 

@@ -19,6 +19,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <utility>
+
 class QvUrlResolutor {
 public:
     QvUrlResolutor();
@@ -36,8 +38,9 @@ public:
     // After openUrl answered false: the first address it handed to the user's
     // handlers that none of them took, for telling the user; empty when none
     // was handed over (the text is no address, or the file was refused or
-    // declined). openUrl clears it.
-    QUrl refusedUrl() const { return m_refusedUrl; }
+    // declined). Taking it clears it, so that the shared instance keeps
+    // nothing of a contact; openUrl clears it too.
+    QUrl takeRefusedUrl() { return std::exchange(m_refusedUrl, QUrl()); }
     // The default protocol followed by the address, recognised and opened. An
     // address of spaces only opens nothing.
     bool openWithDefaultProtocol(const QString& address, const QString& user, const QString& password);

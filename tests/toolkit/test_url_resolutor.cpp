@@ -124,12 +124,14 @@ TEST_F(UrlResolutorTest, NamesTheFirstAddressTheHandlersRefused)
         if (c.text.startsWith("file://"))
             responder.answerWithButton("Open");
         EXPECT_FALSE(resolutor.openUrl(c.text));
-        EXPECT_EQ(resolutor.refusedUrl().toString(), c.refused);
+        EXPECT_EQ(resolutor.takeRefusedUrl().toString(), c.refused);
+        EXPECT_TRUE(resolutor.takeRefusedUrl().isEmpty()) << "nothing of it is kept once taken";
     }
     // The next opening starts afresh.
+    EXPECT_FALSE(resolutor.openUrl("example.com"));
     opener.answer = true;
     EXPECT_TRUE(resolutor.openUrl("example.com"));
-    EXPECT_TRUE(resolutor.refusedUrl().isEmpty());
+    EXPECT_TRUE(resolutor.takeRefusedUrl().isEmpty());
 }
 
 TEST_F(UrlResolutorTest, MailAddressesNeverAttachFiles)
