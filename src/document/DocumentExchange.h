@@ -37,6 +37,8 @@ class DocumentExportManager {
 public:
     virtual ~DocumentExportManager() = default;
     virtual void setSuggestedFileName(const QString& name) = 0;
+    // The folder the save chooser starts in; empty for the chooser's own choice.
+    virtual void setSuggestedDirectory(const QString& directory) = 0;
     virtual void run(QObject* sender) = 0;
 };
 

@@ -1,6 +1,22 @@
 // Text export: the exporter of the installed hook, over the document's own records.
 #include "document/MyDocument.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace {
+// Beside the document, as Save As starts; an untitled document in the user's
+// documents folder (or home), never the folder the program was started from.
+QString exportFolder(const QUrl& documentUrl)
+{
+    if (documentUrl.isLocalFile())
+        return QFileInfo(documentUrl.toLocalFile()).absolutePath();
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
+} // namespace
+
 void MyDocument::exportToText()
 {
     const DocumentExchange& exchange = documentExchange();
@@ -13,5 +29,6 @@ void MyDocument::exportToText()
     if (name.endsWith(QLatin1String(".calvorin")))
         name.chop(int(sizeof(".calvorin")) - 1);
     m_myExportManager->setSuggestedFileName(tr("%1 Export").arg(name));
+    m_myExportManager->setSuggestedDirectory(exportFolder(fileURL()));
     m_myExportManager->run(this);
 }

@@ -5,6 +5,7 @@
 #include "document/FilteringArrayController.h"
 #include "document/QvColoredCategoryArrayController.h"
 #include "platform/Alert.h"
+#include "platform/UrlOpener.h"
 #include "toolkit/QvUrlResolutor.h"
 
 #include <QHash>
@@ -13,6 +14,18 @@
 
 namespace {
 const QString kCategoryName = QStringLiteral("categoryNAME");
+
+// A field's text opened as an address; when the desktop has nothing that takes
+// it, the window says which address that was rather than nothing happening.
+void openFieldText(const QString& text, QWidget* window)
+{
+    QvUrlResolutor& resolutor = QvUrlResolutor::sharedUrlResolutor();
+    const bool opened = resolutor.openUrl(text);
+    // Taken every time: the shared resolutor keeps nothing of a contact's.
+    const QUrl refused = resolutor.takeRefusedUrl();
+    if (!opened && !refused.isEmpty())
+        UrlOpener::tellNotOpened(refused, window);
+}
 } // namespace
 
 void MyDocument::importFromText()
@@ -95,19 +108,19 @@ void MyDocument::openField(int tag)
     const Value value = m_myArrayController->valueForKeyPath(QStringLiteral("selection.") + key);
     if (value.isNull() || value.stringValue().isEmpty())
         return;
-    QvUrlResolutor::sharedUrlResolutor().openUrl(value.stringValue());
+    openFieldText(value.stringValue(), windowForSheet());
 }
 
 void MyDocument::openUrlWebWork()
 {
-    QvUrlResolutor::sharedUrlResolutor().openUrl(
-        m_myArrayController->valueForKeyPath(QStringLiteral("selection.webWork")).stringValue());
+    openFieldText(m_myArrayController->valueForKeyPath(QStringLiteral("selection.webWork")).stringValue(),
+                  windowForSheet());
 }
 
 void MyDocument::openUrlWebPersonal()
 {
-    QvUrlResolutor::sharedUrlResolutor().openUrl(
-        m_myArrayController->valueForKeyPath(QStringLiteral("selection.webPersonal")).stringValue());
+    openFieldText(m_myArrayController->valueForKeyPath(QStringLiteral("selection.webPersonal")).stringValue(),
+                  windowForSheet());
 }
 
 bool MyDocument::deleteRowShouldBeEnabled() const

@@ -331,6 +331,7 @@ void QvDataExportManager::exportToTextFile()
     options.prompt = tr("Export");
     options.accessory = m_exportPanelAccessoryView;
     options.suggestedName = m_suggestedFileName;
+    options.directory = m_suggestedDirectory;
     options.allowedExtensions = {extension};
     options.typeDescription = typeDescriptionFor(extension);
     options.allowsOtherFileTypes = true;

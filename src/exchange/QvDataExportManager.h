@@ -50,6 +50,7 @@ public:
 
     // DocumentExportManager
     void setSuggestedFileName(const QString& name) override;
+    void setSuggestedDirectory(const QString& directory) override { m_suggestedDirectory = directory; }
     void run(QObject* sender) override;
 
     // The settings sheet.
@@ -80,6 +81,7 @@ public:
     QTableView* rightTable() const { return m_rightTable; }
     QList<QObject*> topLevelObjectsOfNib() const;
     QString suggestedFileName() const { return m_suggestedFileName; }
+    QString suggestedDirectory() const { return m_suggestedDirectory; }
     ArrayRef dataArray() const { return m_dataArray; }
     ArrayRef leftKeyArray() const { return m_leftKeyArray; }
     ArrayRef rightKeyArray() const { return m_rightKeyArray; }
@@ -136,6 +138,7 @@ private:
     QPointer<QTableView> m_leftTable;
     QPointer<QTableView> m_rightTable;
     QString m_suggestedFileName;
+    QString m_suggestedDirectory;
     ArrayRef m_dataArray;
     ArrayRef m_leftKeyArray;
     ArrayRef m_rightKeyArray;

@@ -4,6 +4,8 @@
 #include <QList>
 #include <QUrl>
 
+class QWidget;
+
 // Opens an address in the user's handler for its scheme (the browser, the
 // mail program, the file manager).
 //
@@ -14,6 +16,13 @@ public:
     virtual bool openUrl(const QUrl& url) = 0;
 
     static bool open(const QUrl& url) { return Seam<UrlOpener>::current().openUrl(url); }
+    // Opens the address for a command of the user's; when no handler takes it,
+    // tells the user so (tellNotOpened). True when a handler took it.
+    static bool openOrTell(const QUrl& url, QWidget* window = nullptr);
+    // The alert that nothing on the desktop could open the address; it names
+    // the file's path, the mail address or the web address. A sheet on window,
+    // an application-modal alert without one.
+    static void tellNotOpened(const QUrl& url, QWidget* window = nullptr);
     static UrlOpener& production();
 };
 

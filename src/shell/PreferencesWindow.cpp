@@ -9,7 +9,25 @@
 #include "platform/Defaults.h"
 
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QTabBar>
+
+namespace {
+const QString kLockIntervalKey = QStringLiteral("autolocBackgroundInterval");
+
+// The lock interval field offers 1 second and up (1 to 30 count as 30). A value
+// below 1 from a hand-edited settings file, which never locks, is shown as it
+// is and kept until the user changes it: the field's floor goes down to it
+// rather than raising it behind the user's back.
+void followLockIntervalFloor(QSpinBox* field)
+{
+    const Value stored = Defaults::standardUserDefaults().objectForKey(kLockIntervalKey);
+    const int shown = Binding::toPropertyValue(stored, QMetaType::fromType<int>()).toInt();
+    // The clamp of a raised floor is no edit: the binding shows the new value next.
+    const QSignalBlocker quiet(field);
+    field->setMinimum(qMin(1, shown));
+}
+} // namespace
 
 PreferencesWindow::PreferencesWindow(MyAppDelegate* delegate, QWidget* parent)
     : QMainWindow(parent), m_ui(std::make_unique<Ui::PreferencesWindow>())
@@ -24,6 +42,14 @@ PreferencesWindow::PreferencesWindow(MyAppDelegate* delegate, QWidget* parent)
     // The toolbar picks the panels; the hidden tab bar, as the tab view's focus, would stop Tab going round.
     m_ui->myTabView->setFocusPolicy(Qt::NoFocus);
     m_ui->myTabView->tabBar()->setFocusPolicy(Qt::NoFocus);
+
+    // Connected before the bindings, so that the floor moves before the field shows a new value.
+    followLockIntervalFloor(m_ui->autolockIntervalField);
+    connect(&Defaults::standardUserDefaults(), &Observable::valueChangedForKeyPath, this,
+            [field = m_ui->autolockIntervalField](const QString& keyPath) {
+                if (Observable::keyPathAffects(keyPath, QStringLiteral("values.") + kLockIntervalKey))
+                    followLockIntervalFloor(field);
+            });
 
     QString errors;
     if (!Binding::bindTree(this, {{QStringLiteral("defaults"), &Defaults::standardUserDefaults()},

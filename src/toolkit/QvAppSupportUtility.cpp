@@ -35,27 +35,27 @@ bool runNewerVersionAlert(const QString& message, const QString& informative)
 
 void QvAppSupportUtility::emailUs()
 {
-    UrlOpener::open(supportEmailUrl(operatingSystemName()));
+    UrlOpener::openOrTell(supportEmailUrl(operatingSystemName()));
 }
 
 void QvAppSupportUtility::visitUs()
 {
-    UrlOpener::open(homePageUrl());
+    UrlOpener::openOrTell(homePageUrl());
 }
 
 void QvAppSupportUtility::visitDravikMajorUpgrade()
 {
-    UrlOpener::open(supportPageUrl());
+    UrlOpener::openOrTell(supportPageUrl());
 }
 
 void QvAppSupportUtility::visitAppUrl()
 {
-    UrlOpener::open(productPageUrl());
+    UrlOpener::openOrTell(productPageUrl());
 }
 
 void QvAppSupportUtility::visitTwitter()
 {
-    UrlOpener::open(socialPageUrl());
+    UrlOpener::openOrTell(socialPageUrl());
 }
 
 QUrl QvAppSupportUtility::homePageUrl()
@@ -184,5 +184,5 @@ bool QvAppSupportUtility::openUserGuide(const QString& guideName, const QStringL
             .runModal();
         return false;
     }
-    return UrlOpener::open(QUrl::fromLocalFile(path));
+    return UrlOpener::openOrTell(QUrl::fromLocalFile(path));
 }

@@ -10,7 +10,8 @@
 //
 // The commands drop the ignored sender argument of their selectors
 // (visitUs: -> visitUs()). Addresses and files are opened through UrlOpener,
-// alerts run through Alert, so tests answer and record both.
+// alerts run through Alert, so tests answer and record both. When nothing on
+// the desktop opens an address or the guide, the user is told which.
 class QvAppSupportUtility
 {
 public:
@@ -60,7 +61,7 @@ public:
     // beside the program, then in the application's data folders.
     static QStringList userGuideDirectories();
     static QString userGuidePath(const QString& guideName, const QStringList& directories = userGuideDirectories());
-    // Opens the guide in the user's PDF viewer; when it is missing, tells the
-    // user so. True when it was handed to the viewer.
+    // Opens the guide in the user's PDF viewer; when it is missing, or no
+    // viewer takes it, tells the user so. True when a viewer took it.
     static bool openUserGuide(const QString& guideName, const QStringList& directories = userGuideDirectories());
 };

@@ -29,12 +29,6 @@ std::optional<QUrl> addressUrl(const QString& text)
     return url;
 }
 
-bool openAddressText(const QString& text)
-{
-    const std::optional<QUrl> url = addressUrl(text);
-    return url && UrlOpener::open(*url);
-}
-
 // Mail programs attach the local files that a mail address names ("attach=",
 // "attachment=") without the user choosing them. Field text may come from an
 // imported file, so those parameters are dropped and the others kept as they
@@ -98,6 +92,7 @@ QvUrlResolutor& QvUrlResolutor::sharedUrlResolutor()
 
 bool QvUrlResolutor::openUrl(const QString& address, const QString& user, const QString& password)
 {
+    m_refusedUrl.clear();
     switch (smartOpen(address, user, password)) {
     case Outcome::Opened:
         return true;
@@ -147,33 +142,33 @@ QvUrlResolutor::Outcome QvUrlResolutor::smartOpen(const QString& address, const 
 
 bool QvUrlResolutor::openHttp(const QString& address, const QString&, const QString&)
 {
-    return openAddressText(address);
+    return handOverText(address);
 }
 
 bool QvUrlResolutor::openHttps(const QString& address, const QString&, const QString&)
 {
-    return openAddressText(address);
+    return handOverText(address);
 }
 
 bool QvUrlResolutor::openMail(const QString& address, const QString&, const QString&)
 {
     const std::optional<QUrl> url = addressUrl(address);
-    return url && UrlOpener::open(withoutAttachments(*url));
+    return url && handOver(withoutAttachments(*url));
 }
 
 bool QvUrlResolutor::openFeed(const QString& address, const QString&, const QString&)
 {
-    return openAddressText(address);
+    return handOverText(address);
 }
 
 bool QvUrlResolutor::openTelneet(const QString& address, const QString&, const QString&)
 {
-    return openAddressText(address);
+    return handOverText(address);
 }
 
 bool QvUrlResolutor::openFtp(const QString& address, const QString& user, const QString& password)
 {
-    return openAddressText(withCredentials(address, user, password));
+    return handOverText(withCredentials(address, user, password));
 }
 
 bool QvUrlResolutor::openFile(const QString& address, const QString&, const QString&)
@@ -207,7 +202,23 @@ QvUrlResolutor::Outcome QvUrlResolutor::openFileOutcome(const QString& address)
                         {tr("Cancel"), tr("Open")});
     if (confirm.runModal() != Alert::SecondButtonReturn)
         return Outcome::Settled;
-    return UrlOpener::open(QUrl::fromLocalFile(target.filePath())) ? Outcome::Opened : Outcome::Settled;
+    return handOver(QUrl::fromLocalFile(target.filePath())) ? Outcome::Opened : Outcome::Settled;
+}
+
+bool QvUrlResolutor::handOver(const QUrl& url)
+{
+    if (UrlOpener::open(url))
+        return true;
+    // The retry with the default protocol in front would only name a stranger address.
+    if (m_refusedUrl.isEmpty())
+        m_refusedUrl = url;
+    return false;
+}
+
+bool QvUrlResolutor::handOverText(const QString& text)
+{
+    const std::optional<QUrl> url = addressUrl(text);
+    return url && handOver(*url);
 }
 
 QString QvUrlResolutor::smartUrl(const QString& address, const QString& user, const QString& password, bool) const

@@ -17,6 +17,9 @@
 // reach the user's handlers through UrlOpener; questions go through Alert.
 
 #include <QString>
+#include <QUrl>
+
+#include <utility>
 
 class QvUrlResolutor {
 public:
@@ -32,6 +35,12 @@ public:
     // with the default protocol in front of the address cut of its spaces. A
     // file address that reached the user, or was refused, is not tried again.
     bool openUrl(const QString& address, const QString& user = QString(), const QString& password = QString());
+    // After openUrl answered false: the first address it handed to the user's
+    // handlers that none of them took, for telling the user; empty when none
+    // was handed over (the text is no address, or the file was refused or
+    // declined). Taking it clears it, so that the shared instance keeps
+    // nothing of a contact; openUrl clears it too.
+    QUrl takeRefusedUrl() { return std::exchange(m_refusedUrl, QUrl()); }
     // The default protocol followed by the address, recognised and opened. An
     // address of spaces only opens nothing.
     bool openWithDefaultProtocol(const QString& address, const QString& user, const QString& password);
@@ -67,6 +76,10 @@ private:
 
     Outcome smartOpen(const QString& address, const QString& user, const QString& password);
     Outcome openFileOutcome(const QString& address);
+    // Hands the address to the user's handlers and keeps the first one refused.
+    bool handOver(const QUrl& url);
+    bool handOverText(const QString& text);
 
     QString m_defaultProtocolType;
+    QUrl m_refusedUrl;
 };

@@ -311,7 +311,7 @@ void QvPhoneHome::openFeedAddress(const DictionaryRef& feed, const char* key)
     if (url.isEmpty())
         QvAppSupportUtility::visitUs();
     else
-        UrlOpener::open(url);
+        UrlOpener::openOrTell(url);
 }
 
 void QvPhoneHome::notifyAboutUpdateAvailable(const DictionaryRef& feed)

@@ -174,3 +174,42 @@ TEST_F(ImportTest, MalformedFilesAreRefusedWithinAMemoryCap)
         EXPECT_EQ(Sheet::attachedSheet(document->myWindow()), nullptr);
     }
 }
+
+TEST_F(ImportTest, AnAddressNothingOpensIsNamedInASheetOnTheDocumentWindow)
+{
+    RecordingUrlOpener opener;
+    opener.answer = false;
+    MyDocument* document = newDocument();
+    settle();
+    const DictionaryRef record = records(document)->newObject();
+    record->setObject(Value(QStringLiteral("just a name")), QStringLiteral("firstName"));
+    record->setObject(Value(QStringLiteral("www.example.org")), QStringLiteral("webWork"));
+    record->setObject(Value(QStringLiteral("ann@example.org")), QStringLiteral("emailPersonal"));
+    document->addTheRecord(record);
+
+    const struct {
+        const char* name;
+        std::function<void()> open;
+        QString named; // empty: no address, nothing to tell
+    } cases[] = {
+        {"web field", [&] { document->openField(8); }, "http://www.example.org"},
+        {"web button", [&] { document->openUrlWebWork(); }, "http://www.example.org"},
+        {"mail field", [&] { document->openField(13); }, "ann@example.org"},
+        {"a name", [&] { document->openField(1); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = responder.alerts().size();
+        c.open();
+        settle();
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(responder.alerts().size(), before);
+            continue;
+        }
+        ASSERT_EQ(responder.alerts().size(), before + 1);
+        const ShownAlert& alert = responder.alerts().last();
+        EXPECT_EQ(alert.messageText, QStringLiteral("“%1” could not be opened.").arg(c.named));
+        EXPECT_TRUE(alert.asSheet);
+        EXPECT_EQ(alert.window, document->window());
+    }
+}

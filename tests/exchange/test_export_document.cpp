@@ -13,9 +13,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -326,6 +328,43 @@ TEST_F(ExportDocumentTest, TheSuggestedNameIsTheDocumentsNameWithoutItsExtension
         EXPECT_EQ(exporter(document)->suggestedFileName(), c.suggested);
         EXPECT_EQ(exporter(document)->attachToWin(), document->window());
         EXPECT_EQ(exporter(document)->dataArray(), document->myArray());
+        document->close();
+        settle();
+    }
+}
+
+TEST_F(ExportDocumentTest, TheChooserStartsBesideTheDocumentOrInTheUsersFoldersNeverInTheWorkingFolder)
+{
+    ScriptedFileChooser chooser;
+    QTemporaryDir workingFolder;
+    const QString startedIn = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(workingFolder.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(startedIn); });
+    const QString home = QDir::homePath();
+    const struct {
+        QString fileName; // empty: a new document
+        QString folder;   // empty: the user's documents folder or home
+    } cases[] = {{"Family.calvorin", dir.path()}, {"", ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName.toStdString());
+        MyDocument* document = newDocument();
+        settle();
+        if (!c.fileName.isEmpty())
+            document->setFileURL(QUrl::fromLocalFile(dir.filePath(c.fileName)));
+        window = document->window();
+        chooseExportFromTheFileMenu();
+        sheet = Sheet::attachedSheet(window);
+        ASSERT_TRUE(sheet);
+        click("exportButton");
+        ASSERT_FALSE(chooser.requests.isEmpty());
+        const QString folder = chooser.requests.last().options.directory;
+        if (!c.folder.isEmpty()) {
+            EXPECT_EQ(folder.toStdString(), c.folder.toStdString());
+        } else {
+            EXPECT_TRUE(folder == home || folder.startsWith(home + QLatin1Char('/'))) << folder.toStdString();
+            EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
+        }
+        EXPECT_NE(folder, workingFolder.path());
         document->close();
         settle();
     }

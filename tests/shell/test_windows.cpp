@@ -226,6 +226,40 @@ TEST_F(PreferencesTest, PanelsFollowTheDefaultsAndWriteThemBack)
     EXPECT_EQ(Defaults::standardUserDefaults().doubleForKey(QStringLiteral("tableFontSize")), 15.0);
 }
 
+TEST_F(PreferencesTest, TheLockIntervalOffersOneSecondAndUpAndLeavesAHandEditedZeroAlone)
+{
+    Defaults& defaults = Defaults::standardUserDefaults();
+    const QString key = QStringLiteral("autolocBackgroundInterval");
+    delegate().applicationWillFinishLaunching();
+    defaults.setObject(Value::boolean(true), QStringLiteral("autolocBackgroundEnabled"));
+    defaults.setObject(Value::int32(0), key); // as a hand-edited settings file may hold
+    delegate().openPreferences();
+    settle();
+    QSpinBox* interval = control<QSpinBox>("autolockIntervalField");
+    ASSERT_TRUE(interval->isEnabled());
+    EXPECT_EQ(interval->value(), 0) << "the field shows what is stored";
+    EXPECT_EQ(defaults.integerForKey(key), 0) << "opening the window changes nothing";
+
+    // Once the user moves it, 0 is no longer offered, by arrow or by typing.
+    QTest::keyClick(interval, Qt::Key_Up);
+    EXPECT_EQ(defaults.integerForKey(key), 1);
+    QTest::keyClick(interval, Qt::Key_Down);
+    interval->selectAll();
+    QTest::keyClicks(interval, QStringLiteral("0"));
+    QTest::keyClick(interval, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(interval->minimum(), 1);
+    EXPECT_EQ(interval->value(), 1);
+    EXPECT_EQ(defaults.integerForKey(key), 1);
+
+    // Settings changed elsewhere are shown as they are, and raising the floor writes nothing.
+    for (const int stored : {0, 75}) {
+        defaults.setObject(Value::int32(stored), key);
+        EXPECT_EQ(interval->value(), stored);
+        EXPECT_EQ(defaults.integerForKey(key), stored);
+    }
+}
+
 class AboutTest : public ShellTest {};
 
 TEST_F(AboutTest, LoadsOnceShowsTheProductAndKeepsAVisibleWindowWhereItIs)

@@ -164,3 +164,51 @@ TEST(AppSupport, UserGuideOpensWhenInstalledAndIsReportedMissingOtherwise)
         EXPECT_EQ(opener.opened[0], QUrl::fromLocalFile(guide.fileName()));
     }
 }
+
+TEST(AppSupport, WhenNothingOpensTheAddressOrTheGuideTheAlertNamesIt)
+{
+    const QString name = QStringLiteral("Calvorin User Guide");
+    QTemporaryDir installed;
+    ASSERT_TRUE(installed.isValid());
+    QFile guide(installed.filePath(name + QStringLiteral(".pdf")));
+    ASSERT_TRUE(guide.open(QIODevice::WriteOnly));
+    guide.write("%PDF-1.4\n");
+    guide.close();
+
+    const QString site = QStringLiteral("https://") + QString::fromUtf8(CALVORIN_WEB_HOST);
+    const struct {
+        const char* name;
+        std::function<void()> command;
+        QString named;
+    } cases[] = {
+        {"emailUs", &QvAppSupportUtility::emailUs, QString::fromUtf8(CALVORIN_SUPPORT_EMAIL)},
+        {"visitUs", &QvAppSupportUtility::visitUs, site + QStringLiteral("/")},
+        {"visitDravikMajorUpgrade", &QvAppSupportUtility::visitDravikMajorUpgrade, site + QStringLiteral("/support/")},
+        {"visitAppUrl", &QvAppSupportUtility::visitAppUrl, site + QStringLiteral("/osx/calvorin")},
+        {"visitTwitter", &QvAppSupportUtility::visitTwitter, QString::fromUtf8(CALVORIN_SOCIAL_URL)},
+        {"openUserGuide", [&] { EXPECT_FALSE(QvAppSupportUtility::openUserGuide(name, {installed.path()})); },
+         guide.fileName()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingUrlOpener opener;
+        opener.answer = false;
+        ScriptedResponder responder;
+        c.command();
+        EXPECT_EQ(opener.opened.size(), 1);
+        ASSERT_EQ(responder.alerts().size(), 1);
+        const ShownAlert& shown = responder.alerts()[0];
+        EXPECT_EQ(shown.messageText, QStringLiteral("“%1” could not be opened.").arg(c.named));
+        EXPECT_FALSE(shown.informativeText.isEmpty());
+        EXPECT_EQ(shown.buttons, QStringList{QStringLiteral("OK")});
+    }
+
+    // A guide that is not there keeps its own message, and nothing is tried.
+    RecordingUrlOpener opener;
+    opener.answer = false;
+    ScriptedResponder responder;
+    QTemporaryDir empty;
+    EXPECT_FALSE(QvAppSupportUtility::openUserGuide(name, {empty.path()}));
+    EXPECT_TRUE(opener.opened.isEmpty());
+    EXPECT_EQ(responder.messageTexts(), QStringList{QStringLiteral("The user guide is not available")});
+}

@@ -105,6 +105,35 @@ TEST_F(UrlResolutorTest, PassesOnTheHandlersAnswer)
     EXPECT_EQ(&QvUrlResolutor::sharedUrlResolutor(), &QvUrlResolutor::sharedUrlResolutor());
 }
 
+TEST_F(UrlResolutorTest, NamesTheFirstAddressTheHandlersRefused)
+{
+    const QString letter = file("Letter.txt");
+    const struct {
+        QString text;
+        QString refused; // empty: nothing was handed over, so nothing to name
+    } cases[] = {
+        {"http://example.com", "http://example.com"}, // not the retry in front of it
+        {" example.com ", "http://example.com"},
+        {"ann@example.org", "mailto:ann@example.org"},
+        {"file://" + letter, QUrl::fromLocalFile(letter).toString()},
+        {"just a name", ""},
+    };
+    opener.answer = false;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        if (c.text.startsWith("file://"))
+            responder.answerWithButton("Open");
+        EXPECT_FALSE(resolutor.openUrl(c.text));
+        EXPECT_EQ(resolutor.takeRefusedUrl().toString(), c.refused);
+        EXPECT_TRUE(resolutor.takeRefusedUrl().isEmpty()) << "nothing of it is kept once taken";
+    }
+    // The next opening starts afresh.
+    EXPECT_FALSE(resolutor.openUrl("example.com"));
+    opener.answer = true;
+    EXPECT_TRUE(resolutor.openUrl("example.com"));
+    EXPECT_TRUE(resolutor.takeRefusedUrl().isEmpty());
+}
+
 TEST_F(UrlResolutorTest, MailAddressesNeverAttachFiles)
 {
     const struct {
