@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QUndoStack>
 
+#include <cstdlib>
+
 Document::Document(QObject* parent) : QObject(parent), m_undoStack(std::make_unique<QUndoStack>())
 {
     connect(m_undoStack.get(), &QUndoStack::indexChanged, this, &Document::undoIndexChanged);
@@ -69,15 +71,16 @@ void Document::updateChangeCount(ChangeType change)
 
 void Document::undoIndexChanged(int index)
 {
-    const int steps = index - m_undoIndex;
+    const int steps = std::abs(index - m_undoIndex);
     m_undoIndex = index;
     // Emptying the stack (after a revert) moves the index without undoing anything.
     if (m_undoStack->count() == 0)
         return;
+    // An undo is counted as a change like the step it takes back. Counted down,
+    // it would cancel a step that marks itself changed, and a document saved
+    // before the undo would look as it is on disk while the file differs.
     for (int i = 0; i < steps; ++i)
         updateChangeCount(ChangeDone);
-    for (int i = 0; i > steps; --i)
-        updateChangeCount(ChangeUndone);
 }
 
 bool Document::readFromData(const QByteArray&, const QString& typeName, QString* error)

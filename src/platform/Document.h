@@ -34,7 +34,8 @@ class QWidget;
 //   -displayName                       ->  displayName(): the file's name, or "Untitled", "Untitled 2", ...
 //   -undoManager                       ->  undoManager(): a QUndoStack; the action name of a step
 //                                          is its QUndoCommand's text. Every step pushed, undone or
-//                                          redone moves the change count by one.
+//                                          redone adds one to the change count: only a save or a
+//                                          revert makes the document unedited again.
 //   -makeWindowControllers / -windowNibName
 //                                      ->  makeWindow(): builds the document's one window
 //   -windowControllerDidLoadNib:       ->  windowControllerDidLoadNib(window): after it is built

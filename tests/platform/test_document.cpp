@@ -117,22 +117,32 @@ TEST_F(DocumentTest, EditsUndoAndRedoMoveTheChangeCount)
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "&Undo Typing");
 
+    // An undo or a redo is a change of its own: only a save or a revert clears the mark.
     document->undoManager()->undo();
     EXPECT_EQ(document->text, "");
-    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(document->changeCount(), 2);
     document->undoManager()->redo();
     EXPECT_EQ(document->text, "a");
-    EXPECT_EQ(document->changeCount(), 1);
+    EXPECT_EQ(document->changeCount(), 3);
 
-    // Saved, then undone: the contents differ from the file again.
+    // Saved, then undone or redone: the contents differ from the file again.
     document->updateChangeCount(Document::ChangeCleared);
     document->undoManager()->undo();
     EXPECT_TRUE(document->isDocumentEdited());
-
-    document->updateChangeCount(Document::ChangeDone);
-    document->updateChangeCount(Document::ChangeDone);
-    EXPECT_EQ(document->changeCount(), 1);
     document->updateChangeCount(Document::ChangeCleared);
+    document->undoManager()->redo();
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(document->window()->isWindowModified());
+
+    // A step that marks itself changed as well is not cancelled by its own undo.
+    document->updateChangeCount(Document::ChangeCleared);
+    document->undoManager()->undo();
+    document->updateChangeCount(Document::ChangeDone);
+    EXPECT_EQ(document->changeCount(), 2);
+
+    document->updateChangeCount(Document::ChangeCleared);
+    document->updateChangeCount(Document::ChangeDone);
+    document->updateChangeCount(Document::ChangeUndone);
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
