@@ -16,6 +16,8 @@
 #include <QPrinter>
 #include <QUndoStack>
 
+#include <cstdlib>
+
 Document::Document(QObject* parent) : QObject(parent), m_undoStack(std::make_unique<QUndoStack>())
 {
     connect(m_undoStack.get(), &QUndoStack::indexChanged, this, &Document::undoIndexChanged);
@@ -69,15 +71,16 @@ void Document::updateChangeCount(ChangeType change)
 
 void Document::undoIndexChanged(int index)
 {
-    const int steps = index - m_undoIndex;
+    const int steps = std::abs(index - m_undoIndex);
     m_undoIndex = index;
     // Emptying the stack (after a revert) moves the index without undoing anything.
     if (m_undoStack->count() == 0)
         return;
+    // An undo is counted as a change like the step it takes back. Counted down,
+    // it would cancel a step that marks itself changed, and a document saved
+    // before the undo would look as it is on disk while the file differs.
     for (int i = 0; i < steps; ++i)
         updateChangeCount(ChangeDone);
-    for (int i = 0; i > steps; --i)
-        updateChangeCount(ChangeUndone);
 }
 
 bool Document::readFromData(const QByteArray&, const QString& typeName, QString* error)
@@ -140,8 +143,10 @@ QString Document::fileTooLargeMessage() const
     return tr("The file is too large to be a document of this kind.");
 }
 
-bool Document::writeToURL(const QUrl& url, const QString& typeName, QString* error)
+bool Document::writeToURL(const QUrl& url, const QString& typeName, QString* error, bool* replaced)
 {
+    if (replaced)
+        *replaced = false;
     QString why;
     const std::optional<QByteArrayList> pieces = piecesOfType(typeName, &why);
     if (!pieces) {
@@ -149,7 +154,7 @@ bool Document::writeToURL(const QUrl& url, const QString& typeName, QString* err
             *error = why;
         return false;
     }
-    return FileWrite::writeWholeFile(url.toLocalFile(), *pieces, error);
+    return FileWrite::writeWholeFile(url.toLocalFile(), *pieces, error, replaced);
 }
 
 bool Document::revertToContentsOfURL(const QUrl& url, const QString& typeName, QString* error)
@@ -253,10 +258,15 @@ void Document::writeSavedFile(const QUrl& url, bool saveAs, std::function<void(b
     QString why;
     Document* holder = m_controller ? m_controller->documentForURL(url) : nullptr;
     bool written = false;
+    bool replaced = false;
     if (holder && holder != this)
         why = tr("Another open document uses this file; close it first.");
     else
-        written = writeToURL(url, m_fileType, &why);
+        written = writeToURL(url, m_fileType, &why, &replaced);
+    // A file replaced by a save that then failed is still this document's own
+    // writing: the next save must not take it for another application's.
+    if (!written && replaced && url.toLocalFile() == m_knownFilePath)
+        m_knownFileState = FileIdentity::ofFile(m_knownFilePath);
     if (!written) {
         const QString message = saveAs
             ? tr("The document “%1” could not be saved as “%2”.").arg(displayName(), QFileInfo(url.toLocalFile()).fileName())

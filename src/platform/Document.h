@@ -24,7 +24,8 @@ class QWidget;
 //   -readFromData:ofType:error:        ->  readFromData(data, typeName, &error) -> bool
 //   -dataOfType:error:                 ->  dataOfType(typeName, &error) -> std::optional<QByteArray>;
 //                                          nullopt is "returned nil": the write fails
-//   -writeToURL:ofType:error:          ->  writeToURL(url, typeName, &error): atomic (QSaveFile)
+//   -writeToURL:ofType:error:          ->  writeToURL(url, typeName, &error): atomic (QSaveFile) and
+//                                          durable (the folder is synced after the rename)
 //   -readFromURL:ofType:error:         ->  readFromURL(url, typeName, &error)
 //   -revertToContentsOfURL:ofType:error: -> revertToContentsOfURL(url, typeName, &error)
 //   -updateChangeCount:                ->  updateChangeCount(ChangeDone | ChangeUndone | ChangeRedone | ChangeCleared)
@@ -33,7 +34,8 @@ class QWidget;
 //   -displayName                       ->  displayName(): the file's name, or "Untitled", "Untitled 2", ...
 //   -undoManager                       ->  undoManager(): a QUndoStack; the action name of a step
 //                                          is its QUndoCommand's text. Every step pushed, undone or
-//                                          redone moves the change count by one.
+//                                          redone adds one to the change count: only a save or a
+//                                          revert makes the document unedited again.
 //   -makeWindowControllers / -windowNibName
 //                                      ->  makeWindow(): builds the document's one window
 //   -windowControllerDidLoadNib:       ->  windowControllerDidLoadNib(window): after it is built
@@ -88,7 +90,9 @@ public:
     bool readFromURL(const QUrl& url, const QString& typeName, QString* error);
     static constexpr qint64 kLargestReadableFile = qint64(1) << 30;
     // Replaces the file only when every byte was written; the old file stays as it was otherwise.
-    bool writeToURL(const QUrl& url, const QString& typeName, QString* error);
+    // The write is done once the file's folder is on disk too; when only that fails, the
+    // answer is false and `replaced` tells that the file holds the new bytes all the same.
+    bool writeToURL(const QUrl& url, const QString& typeName, QString* error, bool* replaced = nullptr);
     // Reads the file again; the undo steps go and the change count is cleared.
     virtual bool revertToContentsOfURL(const QUrl& url, const QString& typeName, QString* error);
 

@@ -1,9 +1,12 @@
 #include "platform/FileWrite.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -39,15 +42,53 @@ bool writeAll(int fd, const QByteArray& bytes, int* code)
     return true;
 }
 
-} // namespace
-
-bool FileWrite::writeWholeFile(const QString& path, const QByteArray& bytes, QString* error)
+// 0 once what `fd` refers to is on disk, or the errno of the failure. A file system that
+// cannot sync (EINVAL) or takes no writes (EROFS) has nothing more to put on disk.
+int syncToDisk(int fd)
 {
-    return writeWholeFile(path, QByteArrayList{bytes}, error);
+    if (::fsync(fd) == 0 || errno == EINVAL || errno == EROFS)
+        return 0;
+    return errno;
 }
 
-bool FileWrite::writeWholeFile(const QString& path, const QByteArrayList& pieces, QString* error)
+// The folder that holds the file the rename put in place: a link is followed
+// to its target, as the save followed it.
+QString folderOfWrittenFile(const QString& path)
 {
+    const QString target = QFileInfo(path).canonicalFilePath();
+    return QFileInfo(target.isEmpty() ? path : target).absolutePath();
+}
+
+class SystemFolderSync : public FolderSync {
+public:
+    int syncFolder(const QString& folder) override
+    {
+        const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0)
+            return errno;
+        const int code = syncToDisk(fd);
+        ::close(fd);
+        return code;
+    }
+};
+
+} // namespace
+
+FolderSync& FolderSync::production()
+{
+    static SystemFolderSync sync;
+    return sync;
+}
+
+bool FileWrite::writeWholeFile(const QString& path, const QByteArray& bytes, QString* error, bool* replaced)
+{
+    return writeWholeFile(path, QByteArrayList{bytes}, error, replaced);
+}
+
+bool FileWrite::writeWholeFile(const QString& path, const QByteArrayList& pieces, QString* error, bool* replaced)
+{
+    if (replaced)
+        *replaced = false;
     // The bytes go to the file straight from the caller's buffers, with no copy of them left
     // in one of the file's own.
     QSaveFile file(path);
@@ -61,10 +102,8 @@ bool FileWrite::writeWholeFile(const QString& path, const QByteArrayList& pieces
     for (qsizetype i = 0; written && i < pieces.size(); ++i)
         written = writeAll(file.handle(), pieces[i], &code);
     // Some file systems report a full disk or quota only when the bytes are flushed.
-    if (written && ::fsync(file.handle()) != 0 && errno != EINVAL && errno != EROFS) {
-        code = errno;
+    if (written && (code = syncToDisk(file.handle())) != 0)
         written = false;
-    }
     if (!written) {
         file.cancelWriting();
         if (error)
@@ -74,6 +113,15 @@ bool FileWrite::writeWholeFile(const QString& path, const QByteArrayList& pieces
     if (!file.commit()) {
         if (error)
             *error = file.errorString();
+        return false;
+    }
+    if (replaced)
+        *replaced = true;
+    // Until the folder is on disk, a power loss can undo the rename.
+    code = FolderSync::sync(folderOfWrittenFile(path));
+    if (code != 0) {
+        if (error)
+            *error = reasonFor(code);
         return false;
     }
     return true;

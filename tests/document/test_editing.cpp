@@ -1,9 +1,16 @@
 #include "test_document_fixture.h"
 
+#include "platform/DocumentWindow.h"
 #include "platform/Sheet.h"
 
+#include <QAction>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <string_view>
 
 namespace {
 
@@ -266,4 +273,73 @@ TEST_F(EditingTest, ALockedDocumentTakesNoRecords)
     EXPECT_EQ(document->myArray()->count(), 3);
     EXPECT_TRUE(responder.alerts().isEmpty());
     EXPECT_EQ(document->undoManager()->count(), 0);
+}
+
+TEST_F(EditingTest, EveryStepLeavesTheDocumentEditedUntilItIsSavedOrReverted)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // One letter a move: d duplicate, a add, x delete, f type into a field of the
+    // record, u undo, r redo, s save, v revert.
+    struct Case {
+        const char* moves;
+        bool edited;
+    };
+    const Case cases[] = {
+        {"dsu", true},   {"dsur", true},  {"dusr", true},  {"asu", true},    {"xsu", true},
+        {"adsuu", true}, {"afdsuu", true}, {"dsurs", false}, {"dsuv", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.moves);
+        prepare();
+        const QUrl file = QUrl::fromLocalFile(dir.filePath(QStringLiteral("%1.calvorin").arg(c.moves)));
+        document->setFileURL(file);
+        for (const char move : std::string_view(c.moves)) {
+            records(document)->setSelectionIndex(0);
+            switch (move) {
+            case 'd': document->duplicateRow(); break;
+            case 'a': document->addRow(); break;
+            case 'x':
+                responder.answerWithButton("Delete");
+                document->deleteRow();
+                break;
+            case 'f': {
+                document->switchToEditMode();
+                settle();
+                auto* field = document->window()->findChild<QLineEdit*>("edit_firstName");
+                ASSERT_TRUE(field && field->isVisible() && !field->isReadOnly());
+                QTest::keyClicks(field, "z");
+                ASSERT_TRUE(records(document)->firstSelectedObject()->objectForKey("firstName").stringValue().endsWith('z'));
+                break;
+            }
+            case 'u': document->undoManager()->undo(); break;
+            case 'r': document->undoManager()->redo(); break;
+            case 's': document->saveDocument(); break;
+            case 'v':
+                responder.answerWithButton("Revert");
+                document->revertDocumentToSaved();
+                break;
+            }
+            settle();
+            if (move == 's' || move == 'v') {
+                ASSERT_FALSE(document->isDocumentEdited()) << "the save or revert itself worked";
+            }
+        }
+        DocumentWindow* window = document->window();
+        EXPECT_EQ(window->isWindowModified(), c.edited) << "the title's edited mark";
+        QAction* revert = window->command("revertDocumentToSaved");
+        ASSERT_NE(revert, nullptr);
+        EXPECT_EQ(revert->isEnabled(), c.edited);
+
+        // Unscripted, the question is dismissed and the document stays.
+        const qsizetype alertsBefore = responder.alerts().size();
+        document->performClose();
+        settle();
+        const bool asked = responder.alerts().size() > alertsBefore;
+        EXPECT_EQ(asked, c.edited) << "the close question";
+        if (asked) {
+            EXPECT_TRUE(responder.alerts().last().messageText.startsWith("Do you want to save the changes"));
+        }
+        EXPECT_EQ(document->isClosed(), !c.edited);
+    }
 }

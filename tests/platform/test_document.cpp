@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 #include "platform/DocumentWindow.h"
+#include "platform/FileWrite.h"
 #include "platform/Sheet.h"
 
 #include <QAction>
@@ -116,22 +117,32 @@ TEST_F(DocumentTest, EditsUndoAndRedoMoveTheChangeCount)
     EXPECT_TRUE(undo->isEnabled());
     EXPECT_EQ(undo->text(), "&Undo Typing");
 
+    // An undo or a redo is a change of its own: only a save or a revert clears the mark.
     document->undoManager()->undo();
     EXPECT_EQ(document->text, "");
-    EXPECT_FALSE(document->isDocumentEdited());
+    EXPECT_EQ(document->changeCount(), 2);
     document->undoManager()->redo();
     EXPECT_EQ(document->text, "a");
-    EXPECT_EQ(document->changeCount(), 1);
+    EXPECT_EQ(document->changeCount(), 3);
 
-    // Saved, then undone: the contents differ from the file again.
+    // Saved, then undone or redone: the contents differ from the file again.
     document->updateChangeCount(Document::ChangeCleared);
     document->undoManager()->undo();
     EXPECT_TRUE(document->isDocumentEdited());
-
-    document->updateChangeCount(Document::ChangeDone);
-    document->updateChangeCount(Document::ChangeDone);
-    EXPECT_EQ(document->changeCount(), 1);
     document->updateChangeCount(Document::ChangeCleared);
+    document->undoManager()->redo();
+    EXPECT_TRUE(document->isDocumentEdited());
+    EXPECT_TRUE(document->window()->isWindowModified());
+
+    // A step that marks itself changed as well is not cancelled by its own undo.
+    document->updateChangeCount(Document::ChangeCleared);
+    document->undoManager()->undo();
+    document->updateChangeCount(Document::ChangeDone);
+    EXPECT_EQ(document->changeCount(), 2);
+
+    document->updateChangeCount(Document::ChangeCleared);
+    document->updateChangeCount(Document::ChangeDone);
+    document->updateChangeCount(Document::ChangeUndone);
     EXPECT_FALSE(document->isDocumentEdited());
 }
 
@@ -333,6 +344,58 @@ TEST_F(DocumentTest, DocumentThatRefusesToWriteKeepsTheFileAndSaysWhy)
     ASSERT_EQ(responder.alerts().size(), 1);
     EXPECT_EQ(responder.alerts()[0].informativeText, "The document is locked.");
     EXPECT_TRUE(document->isDocumentEdited());
+}
+
+// Power lost after a save must not bring the old file back: the save is done
+// once the folder is on disk, and a failure there is a failed save.
+TEST_F(DocumentTest, ASaveIsDoneOnlyOnceItsFolderIsSynced)
+{
+    const struct {
+        const char* command;
+        const char* failure;
+        QString savedAs;
+    } cases[] = {
+        {"Save", "The document “sync.txt” could not be saved.", path("sync.txt")},
+        {"Save As", "The document “sync.txt” could not be saved as “copy.txt”.", path("copy.txt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        const QString file = writeFile("sync.txt", "old");
+        QPointer<TextDocument> document = open(file);
+        ASSERT_TRUE(document);
+        document->type("new");
+        const auto save = [&] {
+            if (c.savedAs == file) {
+                document->saveDocument();
+            } else {
+                chooser.answerWith(c.savedAs);
+                document->saveDocumentAs();
+            }
+            settle();
+        };
+        RecordingFolderSync sync;
+        sync.failure = EIO;
+        const qsizetype alertsBefore = responder.alerts().size();
+
+        save();
+        ASSERT_EQ(responder.alerts().size(), alertsBefore + 1);
+        EXPECT_EQ(responder.alerts().last().messageText, c.failure);
+        EXPECT_EQ(responder.alerts().last().informativeText, QString::fromLocal8Bit(std::strerror(EIO)));
+        EXPECT_EQ(sync.synced, QStringList{QDir(dir.path()).canonicalPath()});
+        EXPECT_TRUE(document->isDocumentEdited());
+        EXPECT_TRUE(document->window()->command("revertDocumentToSaved")->isEnabled());
+        EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(file));
+
+        // Saved again once the disk takes it: the file it wrote itself is not taken for another's.
+        sync.failure = 0;
+        save();
+        EXPECT_EQ(responder.alerts().size(), alertsBefore + 1);
+        EXPECT_FALSE(document->isDocumentEdited());
+        EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(c.savedAs));
+        EXPECT_EQ(readFile(c.savedAs), "new");
+        document->close();
+        settle();
+    }
 }
 
 TEST_F(DocumentTest, SaveAsOntoAFileOpenInAnotherDocumentIsRefused)
