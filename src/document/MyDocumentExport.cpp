@@ -1,19 +1,16 @@
 // Text export: the exporter of the installed hook, over the document's own records.
 #include "document/MyDocument.h"
 
-#include <QDir>
+#include "platform/FileChooser.h"
+
 #include <QFileInfo>
-#include <QStandardPaths>
 
 namespace {
 // Beside the document, as Save As starts; an untitled document in the user's
 // documents folder (or home), never the folder the program was started from.
 QString exportFolder(const QUrl& documentUrl)
 {
-    if (documentUrl.isLocalFile())
-        return QFileInfo(documentUrl.toLocalFile()).absolutePath();
-    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+    return documentUrl.isLocalFile() ? QFileInfo(documentUrl.toLocalFile()).absolutePath() : FileChooser::usualFolder();
 }
 } // namespace
 

@@ -200,7 +200,7 @@ void Document::askForFileAndSave(std::function<void(bool)> completion)
     if (!extension.isEmpty())
         options.allowedExtensions = {extension};
     const QFileInfo current(m_fileURL.toLocalFile());
-    options.directory = m_fileURL.isEmpty() ? QString() : current.absolutePath();
+    options.directory = m_fileURL.isEmpty() ? FileChooser::usualFolder() : current.absolutePath();
     options.suggestedName = m_fileURL.isEmpty() ? displayName() : current.completeBaseName();
     if (!extension.isEmpty())
         options.suggestedName += QLatin1Char('.') + extension;

@@ -3,8 +3,17 @@
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QGridLayout>
+#include <QStandardPaths>
+
+QString FileChooser::usualFolder()
+{
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return !documents.isEmpty() && QFileInfo(documents).isDir() ? documents : QDir::homePath();
+}
 
 void SaveChooserType::setAllowedType(const QStringList& extensions, const QString& description)
 {
@@ -56,8 +65,7 @@ QFileDialog* makeDialog(QWidget* window, const FileChooserOptions& options, bool
             applyType(dialog, type->allowedExtensions(), type->typeDescription(), others, true);
         });
     }
-    if (!options.directory.isEmpty())
-        dialog->setDirectory(options.directory);
+    dialog->setDirectory(options.directory.isEmpty() ? FileChooser::usualFolder() : options.directory);
     if (save && !options.suggestedName.isEmpty())
         dialog->selectFile(options.suggestedName);
     if (!options.prompt.isEmpty())

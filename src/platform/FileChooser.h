@@ -38,7 +38,7 @@ struct FileChooserOptions {
     QString prompt;                 // the accept button's label; empty for the usual one
     QString typeDescription;        // names the allowed files in the filter, e.g. "Calvorin Document"
     QStringList allowedExtensions;  // without the dot; empty allows every file
-    QString directory;              // where it starts; empty for the usual place
+    QString directory;              // where it starts; empty for FileChooser::usualFolder()
     QString suggestedName;          // save: the proposed file name
     bool allowsMultipleSelection = false;
     // Adds an "All Files (*)" filter, so that a name of another type may be chosen.
@@ -79,6 +79,10 @@ public:
         Seam<FileChooser>::current().chooseFileToSave(window, options, std::move(completion));
     }
     static FileChooser& production();
+    // Where a chooser starts when the caller names no folder: the user's
+    // documents folder, or home where there is none; never the folder the
+    // program happened to be started from.
+    static QString usualFolder();
 };
 
 // For tests: answers from a script, in order, through the main queue (as a

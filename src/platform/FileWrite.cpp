@@ -64,8 +64,10 @@ public:
     int syncFolder(const QString& folder) override
     {
         const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        // A folder the user may write into but not list cannot be opened to be
+        // synced; the file itself is written and synced, so the save stands.
         if (fd < 0)
-            return errno;
+            return errno == EACCES ? 0 : errno;
         const int code = syncToDisk(fd);
         ::close(fd);
         return code;

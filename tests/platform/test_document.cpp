@@ -283,6 +283,9 @@ TEST_F(DocumentTest, SaveUntitledAsksForAFileAndNamesTheDocumentAfterIt)
     EXPECT_EQ(chooser.requests[0].window, document->window());
     EXPECT_EQ(chooser.requests[0].options.suggestedName, "Untitled.txt");
     EXPECT_EQ(chooser.requests[0].options.allowedExtensions, QStringList{"txt"});
+    // Not the folder the program was started from.
+    EXPECT_EQ(chooser.requests[0].options.directory, FileChooser::usualFolder());
+    EXPECT_TRUE(QFileInfo(FileChooser::usualFolder()).isDir());
     EXPECT_EQ(readFile(path("notes.txt")), "hello");
     EXPECT_EQ(document->fileURL(), QUrl::fromLocalFile(path("notes.txt")));
     EXPECT_EQ(document->displayName(), "notes.txt");

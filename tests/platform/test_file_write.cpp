@@ -7,11 +7,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -107,4 +109,17 @@ TEST(FileWrite, TheSystemSyncsAFolderOrSaysWhyNot)
     EXPECT_EQ(system.syncFolder(dir.filePath(QStringLiteral("missing"))), ENOENT);
     ASSERT_TRUE(FileWrite::writeWholeFile(dir.filePath(QStringLiteral("file")), QByteArray("x")));
     EXPECT_EQ(system.syncFolder(dir.filePath(QStringLiteral("file"))), ENOTDIR);
+}
+
+TEST(FileWrite, AFolderThatCannotBeListedStillTakesTheSave)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "the superuser lists every folder";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("file"));
+    ASSERT_TRUE(QFile::setPermissions(dir.path(), QFile::WriteOwner | QFile::ExeOwner));
+    const auto restore = qScopeGuard([&] { QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner); });
+    QString error;
+    EXPECT_TRUE(FileWrite::writeWholeFile(path, QByteArray("new"), &error)) << error.toStdString();
 }
