@@ -410,6 +410,8 @@ TEST_F(WindowSizesTest, EveryWindowAndSheetGivesItsControlsTheRoomTheyNeed)
         {{"Locked.calvorin", "alert \"Wrong Password\""},
          [&] {
              QString why;
+             // Saved larger than the screen: unlocked, the window is cut down to fit.
+             window->resize(window->screen()->availableGeometry().size() * 2);
              const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("Locked.calvorin")));
              ASSERT_TRUE(document->writeToURL(url, QStringLiteral("calvorin"), &why)) << qPrintable(why);
              document->updateChangeCount(Document::ChangeCleared);
