@@ -272,6 +272,40 @@ void WindowSize::fitToScreen(QWidget* window)
 }
 
 namespace {
+void placeWithin(QWidget* window, bool centre);
+
+// A window placed before the window manager framed it is placed again once
+// it has its frame, where that is larger than was thought.
+class PlaceWhenFramed : public QObject {
+public:
+    PlaceWhenFramed(QWidget* window, const QMargins& assumed) : QObject(window), m_window(window), m_assumed(assumed)
+    {
+        setObjectName(QStringLiteral("WindowSizePlaceWhenFramed"));
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_window)
+            return false;
+        const std::optional<QMargins> known = knownFrameOf(m_window);
+        if (!known && event->type() != QEvent::Hide)
+            return false;
+        m_window->removeEventFilter(this);
+        deleteLater();
+        if (known && (known->left() > m_assumed.left() || known->top() > m_assumed.top()
+                      || known->right() > m_assumed.right() || known->bottom() > m_assumed.bottom()))
+            QMetaObject::invokeMethod(
+                m_window, [window = m_window] { if (window) placeWithin(window, false); }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QMargins m_assumed;
+};
+
 void placeWithin(QWidget* window, bool centre)
 {
     const QRect area = window ? areaOf(window) : QRect();
@@ -285,6 +319,9 @@ void placeWithin(QWidget* window, bool centre)
     // Placed by its own area: a window just shown has no frame yet, and the
     // window manager puts the frame it makes around that area.
     window->setGeometry(WindowSize::within(frame, area).marginsRemoved(margins));
+    if (!knownFrameOf(window)
+        && !window->findChild<PlaceWhenFramed*>(QStringLiteral("WindowSizePlaceWhenFramed"), Qt::FindDirectChildrenOnly))
+        new PlaceWhenFramed(window, margins);
 }
 } // namespace
 
