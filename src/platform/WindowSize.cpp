@@ -8,7 +8,6 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLayout>
-#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -54,7 +53,7 @@ QMargins frameOf(const QWidget* window)
         if (const auto parents = knownFrameOf(parent->window()))
             return *parents;
     for (const QWidget* other : QApplication::topLevelWidgets())
-        if (other != window && !qobject_cast<const QMenu*>(other))
+        if (other != window && (other->windowType() == Qt::Window || other->windowType() == Qt::Dialog))
             if (const auto others = knownFrameOf(other))
                 return *others;
     // The first window of all: about a title bar and thin borders.
