@@ -20,6 +20,7 @@
 #include "platform/Defaults.h"
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
+#include "platform/WindowSize.h"
 #include "toolkit/LongText.h"
 #include "toolkit/QvSplitView.h"
 #include "toolkit/QvVSplitViewDelegate.h"
@@ -38,7 +39,6 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QToolBar>
@@ -666,11 +666,7 @@ void MyDocument::windowControllerDidLoadNib(DocumentWindow* window)
     MainQueue::post(window, [shown, split] {
         if (!shown)
             return;
-        if (QScreen* screen = shown->screen()) {
-            QRect frame = shown->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            shown->move(frame.topLeft());
-        }
+        WindowSize::centreOnScreen(shown);
         if (split)
             split->setPosition(kInitialListWidth, 0);
         shown->raise();

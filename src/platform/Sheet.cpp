@@ -1,6 +1,7 @@
 #include "platform/Sheet.h"
 
 #include "platform/MainQueue.h"
+#include "platform/WindowSize.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -118,6 +119,8 @@ void SheetHost::presentFront()
         const int code = entry->options.answerFor ? entry->options.answerFor(entry->dialog, result) : result;
         finish(entry, code);
     });
+    // However large its layout, a sheet fits its window's screen.
+    WindowSize::fitToScreen(dialog);
     if (window) {
         dialog->open();
     } else {

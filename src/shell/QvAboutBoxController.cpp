@@ -10,8 +10,6 @@
 
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
-#include <QScreen>
 
 namespace {
 QPointer<QvAboutBoxController>& shared()
@@ -121,11 +119,7 @@ void QvAboutBoxController::openAboutBox()
     QWidget* window = m_aboutBox;
     if (!window->isVisible()) {
         window->adjustSize();
-        if (QScreen* screen = QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
+        WindowSize::centreOnScreen(window);
         window->setWindowTitle(QStringLiteral("About %1").arg(QStringLiteral("Calvorin")));
     }
     window->show();

@@ -12,6 +12,7 @@
 #include "platform/FileRevealer.h"
 #include "platform/MainQueue.h"
 #include "platform/ValueTransformer.h"
+#include "platform/WindowSize.h"
 #include "toolkit/QvAppSupportUtility.h"
 #include "toolkit/QvBookmark.h"
 #include "toolkit/QvValueTransformers.h"
@@ -21,7 +22,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QScreen>
 
 #include <chrono>
 
@@ -424,13 +424,8 @@ void QvAppDelegateBase::showPreferencesWindow()
     QWidget* window = m_prefWindow;
     if (!window)
         return;
-    if (!window->isVisible()) {
-        if (QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen()) {
-            QRect frame = window->frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            window->move(frame.topLeft());
-        }
-    }
+    if (!window->isVisible())
+        WindowSize::centreOnScreen(window);
     window->show();
     window->raise();
     window->activateWindow();

@@ -1,6 +1,8 @@
 // Every window and sheet of the application, opened as a person opens them,
 // gives each control it shows at least the room the control needs: no field
-// squashed below the height of its text, no wrapped message cut short.
+// squashed below the height of its text, no wrapped message cut short. And
+// each fits the screen, a small one too: its frame, the smallest it can be
+// made, and its buttons, where they do not scroll with the content.
 #include "shell_fixture.h"
 
 #include "encryption/PasswordSheet.h"
@@ -19,6 +21,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QTableView>
 #include <QTest>
 #include <QToolButton>
@@ -116,6 +120,61 @@ QStringList tooSmall(QWidget* window)
     return faults;
 }
 
+QString rectText(const QRect& rect)
+{
+    return QStringLiteral("%1 x %2 at %3, %4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y());
+}
+
+// Whether the widget lies in a part of its window that scrolls, where a
+// person scrolls to it.
+bool inScrolledPart(const QWidget* widget)
+{
+    for (const QWidget* above = widget->parentWidget(); above && !above->isWindow(); above = above->parentWidget())
+        if (qobject_cast<const QAbstractScrollArea*>(above))
+            return true;
+    return false;
+}
+
+// Where the window does not fit the available area of its screen: its frame,
+// the smallest it can be made, or a button outside any scrolled part.
+QStringList offScreen(QWidget* window)
+{
+    QStringList faults;
+    const QScreen* screen = window->screen();
+    if (!screen || qobject_cast<QMenu*>(window))
+        return faults;
+    const QRect area = screen->availableGeometry();
+    // The window manager may still be answering the window's last move.
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        (void)QTest::qWaitFor([&] { return area.contains(window->frameGeometry()); }, 1000);
+    const QRect frame = window->frameGeometry();
+    const QString within = QStringLiteral(" beyond the screen's %1").arg(rectText(area));
+    if (!area.contains(frame))
+        faults << QStringLiteral("its frame is %1").arg(rectText(frame)) + within;
+    const QSize smallest = window->minimumSize() + (frame.size() - window->size());
+    if (smallest.width() > area.width() || smallest.height() > area.height())
+        faults << QStringLiteral("its smallest frame is %1 x %2").arg(smallest.width()).arg(smallest.height()) + within;
+    for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
+        if (button->window() != window || !button->isVisible() || inScrolledPart(button))
+            continue;
+        const QRect place(button->mapToGlobal(QPoint()), button->size());
+        if (!area.contains(place))
+            faults << QStringLiteral("%1 is %2").arg(nameOf(button), rectText(place)) + within;
+    }
+    return faults;
+}
+
+// On a display, a window is placed and framed by the window manager a
+// moment after it is shown.
+void waitForFrame(QWidget* window)
+{
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") || !window->windowHandle())
+        return;
+    if (QTest::qWaitForWindowExposed(window->windowHandle(), 2000))
+        (void)QTest::qWaitFor([window] { return window->frameGeometry() != window->geometry(); }, 2000);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
 class WindowSizesTest : public ShellTest {
 protected:
     void SetUp() override
@@ -145,7 +204,10 @@ protected:
                 return;
             seen << nameOf(part);
         }
-        for (const QString& fault : tooSmall(part)) {
+        waitForFrame(window);
+        QStringList faults = tooSmall(part);
+        faults << offScreen(window);
+        for (const QString& fault : faults) {
             // Told once, though the window is looked at again (after Retry, say).
             const QString told = title + QStringLiteral(": ") + fault;
             if (!reported.contains(told))
@@ -348,6 +410,8 @@ TEST_F(WindowSizesTest, EveryWindowAndSheetGivesItsControlsTheRoomTheyNeed)
         {{"Locked.calvorin", "alert \"Wrong Password\""},
          [&] {
              QString why;
+             // Saved larger than the screen: unlocked, the window is cut down to fit.
+             window->resize(window->screen()->availableGeometry().size() * 2);
              const QUrl url = QUrl::fromLocalFile(path(QStringLiteral("Locked.calvorin")));
              ASSERT_TRUE(document->writeToURL(url, QStringLiteral("calvorin"), &why)) << qPrintable(why);
              document->updateChangeCount(Document::ChangeCleared);

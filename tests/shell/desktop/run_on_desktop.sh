@@ -2,6 +2,7 @@
 # Runs a test on an X display of its own (Xvfb) with a stacking window manager
 # (openbox), as a user's desktop has them, and a throw-away home. Any of them
 # missing is a failure, not a skip: what the test checks exists only there.
+# DESKTOP_SCREEN sets the screen's size and depth (1280x900x24 unless set).
 set -eu
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null 2>&1 || { echo "run_on_desktop: $tool is missing (scripts/deps --tests)" >&2; exit 1; }
@@ -20,7 +21,7 @@ chmod 700 "$scratch/runtime"
 export HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" XDG_RUNTIME_DIR="$scratch/runtime"
 
 # The server picks a free display and writes its number when it is ready.
-Xvfb -displayfd 3 -screen 0 1280x900x24 -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN:-1280x900x24}" -nolisten tcp 3>"$scratch/display" 2>"$scratch/xvfb.log" &
 xvfb_pid=$!
 i=0
 while [ ! -s "$scratch/display" ]; do
