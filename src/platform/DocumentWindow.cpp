@@ -3,6 +3,7 @@
 #include "platform/Clipboard.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/LiteralText.h"
 #include "platform/Sheet.h"
 
 #include <QAction>
@@ -219,8 +220,7 @@ void DocumentWindow::fillWindowMenu()
     if (!controller)
         return;
     for (Document* document : controller->documents()) {
-        // A name is shown as it is: an "&" in it is no mnemonic.
-        auto* action = m_windowMenu->addAction(QString(document->displayName()).replace(u'&', QStringLiteral("&&")));
+        auto* action = m_windowMenu->addAction(LiteralText::forAccessKeys(document->displayName()));
         action->setCheckable(true);
         action->setChecked(document == m_document);
         QPointer<Document> target(document);
@@ -239,7 +239,7 @@ void DocumentWindow::updateTitle()
     // Every call writes the title to the window system again, even unchanged
     // (three properties on X11): an import that marks each of its records
     // changed would flood the window manager. Only what differs goes out.
-    const QString title = m_document->displayName() + QStringLiteral("[*]");
+    const QString title = LiteralText::forWindowTitle(m_document->displayName()) + QStringLiteral("[*]");
     if (windowTitle() != title)
         setWindowTitle(title);
     const bool edited = m_document->isDocumentEdited();

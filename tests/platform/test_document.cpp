@@ -17,6 +17,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -161,6 +162,18 @@ TEST_F(DocumentTest, TheTitleIsWrittenOnlyWhenItsTextOrMarkChanges)
         document->updateChangeCount(Document::ChangeCleared);
         EXPECT_EQ(writes.count(), renamed);
     }
+}
+
+TEST_F(DocumentTest, ANameIsShownAsItIsInTheTitle)
+{
+    TextDocument* document = newDocument();
+    DocumentWindow* window = document->window();
+    document->setFileURL(QUrl::fromLocalFile(path(QStringLiteral("Draft [*] & notes.txt"))));
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->title(), "Draft [*] & notes.txt") << "no mark of changes in the name";
+    document->updateChangeCount(Document::ChangeDone);
+    EXPECT_TRUE(window->windowHandle()->title().startsWith("Draft [*] & notes.txt"));
+    EXPECT_NE(window->windowHandle()->title(), "Draft [*] & notes.txt") << "the mark of changes after it";
 }
 
 TEST_F(DocumentTest, CloseOfAnEditedDocumentAsksAndObeysTheAnswer)
