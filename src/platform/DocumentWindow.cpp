@@ -1,6 +1,7 @@
 #include "platform/DocumentWindow.h"
 
 #include "platform/Clipboard.h"
+#include "platform/CommandKeys.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
 #include "platform/LiteralText.h"
@@ -51,6 +52,8 @@ DocumentWindow::DocumentWindow(Document* document, QWidget* parent) : QMainWindo
     }
     // The edit commands follow the focused field.
     connect(qApp, &QApplication::focusChanged, this, &DocumentWindow::validateCommands);
+    // A key the menus show runs their command also from a field that would take it.
+    CommandKeys::letCommandsWin(this);
     // What is copied in the window is known as the window's, so that the document can take it back.
     Clipboard::watchCopies();
     if (applicationCommands())
