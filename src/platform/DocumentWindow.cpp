@@ -36,6 +36,29 @@ const EditCommand* editCommand(const QString& name)
             return &command;
     return nullptr;
 }
+
+// The commands of the File menu that belong to the application rather than to a document.
+struct ControllerCommand {
+    QString name;
+    QString text;
+    QKeySequence shortcut;
+    void (DocumentController::*run)();
+};
+
+ControllerCommand controllerCommand(const char* name)
+{
+    const ControllerCommand commands[] = {
+        {QStringLiteral("newDocument"), DocumentWindow::tr("&New"), QKeySequence::New, &DocumentController::newDocument},
+        {QStringLiteral("openDocument"), DocumentWindow::tr("&Open…"), QKeySequence::Open,
+         &DocumentController::openDocument},
+        {QStringLiteral("terminate"), DocumentWindow::tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         &DocumentController::terminate},
+    };
+    for (const ControllerCommand& command : commands)
+        if (command.name == QLatin1String(name))
+            return command;
+    return {};
+}
 } // namespace
 
 DocumentWindow::DocumentWindow(Document* document, QWidget* parent) : QMainWindow(parent), m_document(document)
@@ -74,6 +97,23 @@ void DocumentWindow::setApplicationCommands(std::function<void(DocumentWindow&)>
     applicationCommands() = std::move(addCommands);
 }
 
+QList<QAction*> DocumentWindow::makeControllerCommands(QObject* owner)
+{
+    QList<QAction*> actions;
+    for (const char* name : {"newDocument", "openDocument", "terminate"}) {
+        const ControllerCommand command = controllerCommand(name);
+        auto* action = new QAction(command.text, owner);
+        action->setObjectName(command.name);
+        action->setShortcut(command.shortcut);
+        QObject::connect(action, &QAction::triggered, owner, [run = command.run] {
+            if (DocumentController* controller = DocumentController::sharedDocumentController())
+                (controller->*run)();
+        });
+        actions.append(action);
+    }
+    return actions;
+}
+
 void DocumentWindow::buildMenus()
 {
     auto controller = [this] {
@@ -87,15 +127,17 @@ void DocumentWindow::buildMenus()
         };
     };
 
+    auto addControllerCommand = [this, controller](const char* name) {
+        const ControllerCommand command = controllerCommand(name);
+        addCommand(m_fileMenu, command.name, command.text, command.shortcut, [controller, run = command.run] {
+            if (DocumentController* c = controller())
+                (c->*run)();
+        });
+    };
+
     m_fileMenu = menuBar()->addMenu(tr("&File"));
-    addCommand(m_fileMenu, QStringLiteral("newDocument"), tr("&New"), QKeySequence::New, [controller] {
-        if (DocumentController* c = controller())
-            c->newDocument();
-    });
-    addCommand(m_fileMenu, QStringLiteral("openDocument"), tr("&Open…"), QKeySequence::Open, [controller] {
-        if (DocumentController* c = controller())
-            c->openDocument();
-    });
+    addControllerCommand("newDocument");
+    addControllerCommand("openDocument");
     m_fileMenu->addSeparator();
     addCommand(m_fileMenu, QStringLiteral("performClose"), tr("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W),
                onDocument(&Document::performClose));
@@ -110,10 +152,7 @@ void DocumentWindow::buildMenus()
     addCommand(m_fileMenu, QStringLiteral("printDocument"), tr("&Print…"), QKeySequence::Print,
                onDocument(&Document::printDocument));
     m_fileMenu->addSeparator();
-    addCommand(m_fileMenu, QStringLiteral("terminate"), tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [controller] {
-        if (DocumentController* c = controller())
-            c->terminate();
-    });
+    addControllerCommand("terminate");
 
     m_editMenu = menuBar()->addMenu(tr("&Edit"));
     addCommand(m_editMenu, QStringLiteral("undo"), tr("&Undo"), QKeySequence::Undo, [this] {

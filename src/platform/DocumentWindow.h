@@ -53,6 +53,9 @@ public:
     // Application-wide commands (About, Preferences, ...) that every document
     // window carries; the function runs for each window as it is built.
     static void setApplicationCommands(std::function<void(DocumentWindow&)> addCommands);
+    // New, Open… and Quit for a window without this menu bar, run through the
+    // shared document controller: one action each, belonging to owner.
+    static QList<QAction*> makeControllerCommands(QObject* owner);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
