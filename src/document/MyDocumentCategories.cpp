@@ -10,6 +10,7 @@
 #include "document/MyDocumentWindow_p.h"
 #include "document/QvColoredCategoryArrayController.h"
 #include "platform/Binding.h"
+#include "platform/LiteralText.h"
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 
@@ -25,10 +26,10 @@
 
 namespace {
 
-// A category name as the text of a menu item: an ampersand is no mnemonic.
+// A category name as the text of a menu item.
 QString menuText(const QString& name)
 {
-    return name.isEmpty() ? QStringLiteral(" ") : QString(name).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    return name.isEmpty() ? QStringLiteral(" ") : LiteralText::forAccessKeys(name);
 }
 
 // The first category of the list so named: exactly, else ignoring case as the filter does.

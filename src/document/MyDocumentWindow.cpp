@@ -18,6 +18,7 @@
 #include "platform/Binding.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
+#include "platform/LiteralText.h"
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 #include "platform/WindowSize.h"
@@ -63,7 +64,7 @@ void showWholeValue(QWidget* window, const QString& caption, const QString& valu
 {
     auto* sheet = new QDialog(window);
     sheet->setObjectName(QStringLiteral("wholeValueSheet"));
-    sheet->setWindowTitle(caption);
+    sheet->setWindowTitle(LiteralText::forWindowTitle(caption));
     auto* layout = new QVBoxLayout(sheet);
     auto* text = new RecordTextEdit(sheet);
     text->setObjectName(QStringLiteral("wholeValue"));

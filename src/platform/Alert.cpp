@@ -1,5 +1,6 @@
 #include "platform/Alert.h"
 
+#include "platform/LiteralText.h"
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 
@@ -65,7 +66,7 @@ QStringList withAccessKeys(const QStringList& titles)
                 if (c.isLetterOrNumber() && (pass == 1 || startsWord) && !taken.contains(c.toLower()))
                     at = i;
             }
-        QString text = QString(title).replace(u'&', QStringLiteral("&&"));
+        QString text = LiteralText::forAccessKeys(title);
         if (at >= 0) {
             taken.insert(title[at].toLower());
             text.insert(at + title.left(at).count(u'&'), u'&');

@@ -1,9 +1,14 @@
 #include "platform/Binding.h"
 
+#include "platform/LiteralText.h"
+
+#include <QAbstractButton>
 #include <QBuffer>
 #include <QColor>
 #include <QDateTime>
+#include <QGroupBox>
 #include <QImage>
+#include <QLabel>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QStringList>
@@ -84,6 +89,8 @@ Binding* Binding::bind(QObject* target, const QByteArray& property, Observable* 
     const QMetaProperty meta = target->metaObject()->property(index);
     if (!meta.isWritable())
         return nullptr;
+    if (auto* label = qobject_cast<QLabel*>(target); label && property == "text")
+        label->setTextFormat(Qt::PlainText);
     auto* binding = new Binding(target, meta, controller, keyPath, std::move(transformer));
     binding->refresh();
     return binding;
@@ -97,8 +104,26 @@ void Binding::refresh()
     if (m_transformer)
         value = m_transformer->transformedValue(value);
     m_busy = true;
-    m_property.write(m_target, toPropertyValue(value, m_property.metaType()));
+    m_property.write(m_target, shownAsWritten(toPropertyValue(value, m_property.metaType())));
     m_busy = false;
+}
+
+QVariant Binding::shownAsWritten(const QVariant& value) const
+{
+    if (value.typeId() != QMetaType::QString)
+        return value;
+    const QByteArray name = m_property.name();
+    bool marksAccessKeys = false;
+    if (name == "text") {
+        // A label without a buddy shows an "&" as it is.
+        if (const auto* label = qobject_cast<const QLabel*>(m_target.data()))
+            marksAccessKeys = label->buddy() != nullptr;
+        else
+            marksAccessKeys = qobject_cast<const QAbstractButton*>(m_target.data()) != nullptr;
+    } else if (name == "title") {
+        marksAccessKeys = qobject_cast<const QGroupBox*>(m_target.data()) != nullptr;
+    }
+    return marksAccessKeys ? QVariant(LiteralText::forAccessKeys(value.toString())) : value;
 }
 
 void Binding::controllerChanged(const QString& keyPath)

@@ -6,6 +6,10 @@
 // A write is refused, and the property shown again from the value, when the
 // transformer does not reverse or its reverse has no sound answer (absent).
 //
+// A bound value is data, never markup: a label shows it as plain text, and
+// where the control takes "&" for the mark of an access key (a label with a
+// buddy, a button, a group box's title) it shows the "&" as written.
+//
 // Interface files declare bindings as the dynamic string property "binding":
 //
 //     <property>: <controller>.<key path> [| <transformer>] [; ...]
@@ -64,6 +68,7 @@ private slots:
 private:
     Binding(QObject* target, QMetaProperty property, Observable* controller, const QString& keyPath,
             ValueTransformerRef transformer);
+    QVariant shownAsWritten(const QVariant& value) const;
 
     QPointer<QObject> m_target;
     QMetaProperty m_property;

@@ -1,8 +1,10 @@
 #include "platform/DocumentWindow.h"
 
 #include "platform/Clipboard.h"
+#include "platform/CommandKeys.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
+#include "platform/LiteralText.h"
 #include "platform/Sheet.h"
 
 #include <QAction>
@@ -34,6 +36,29 @@ const EditCommand* editCommand(const QString& name)
             return &command;
     return nullptr;
 }
+
+// The commands of the File menu that belong to the application rather than to a document.
+struct ControllerCommand {
+    QString name;
+    QString text;
+    QKeySequence shortcut;
+    void (DocumentController::*run)();
+};
+
+ControllerCommand controllerCommand(const char* name)
+{
+    const ControllerCommand commands[] = {
+        {QStringLiteral("newDocument"), DocumentWindow::tr("&New"), QKeySequence::New, &DocumentController::newDocument},
+        {QStringLiteral("openDocument"), DocumentWindow::tr("&Open…"), QKeySequence::Open,
+         &DocumentController::openDocument},
+        {QStringLiteral("terminate"), DocumentWindow::tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         &DocumentController::terminate},
+    };
+    for (const ControllerCommand& command : commands)
+        if (command.name == QLatin1String(name))
+            return command;
+    return {};
+}
 } // namespace
 
 DocumentWindow::DocumentWindow(Document* document, QWidget* parent) : QMainWindow(parent), m_document(document)
@@ -50,6 +75,8 @@ DocumentWindow::DocumentWindow(Document* document, QWidget* parent) : QMainWindo
     }
     // The edit commands follow the focused field.
     connect(qApp, &QApplication::focusChanged, this, &DocumentWindow::validateCommands);
+    // A key the menus show runs their command also from a field that would take it.
+    CommandKeys::letCommandsWin(this);
     // What is copied in the window is known as the window's, so that the document can take it back.
     Clipboard::watchCopies();
     if (applicationCommands())
@@ -70,6 +97,23 @@ void DocumentWindow::setApplicationCommands(std::function<void(DocumentWindow&)>
     applicationCommands() = std::move(addCommands);
 }
 
+QList<QAction*> DocumentWindow::makeControllerCommands(QObject* owner)
+{
+    QList<QAction*> actions;
+    for (const char* name : {"newDocument", "openDocument", "terminate"}) {
+        const ControllerCommand command = controllerCommand(name);
+        auto* action = new QAction(command.text, owner);
+        action->setObjectName(command.name);
+        action->setShortcut(command.shortcut);
+        QObject::connect(action, &QAction::triggered, owner, [run = command.run] {
+            if (DocumentController* controller = DocumentController::sharedDocumentController())
+                (controller->*run)();
+        });
+        actions.append(action);
+    }
+    return actions;
+}
+
 void DocumentWindow::buildMenus()
 {
     auto controller = [this] {
@@ -83,15 +127,17 @@ void DocumentWindow::buildMenus()
         };
     };
 
+    auto addControllerCommand = [this, controller](const char* name) {
+        const ControllerCommand command = controllerCommand(name);
+        addCommand(m_fileMenu, command.name, command.text, command.shortcut, [controller, run = command.run] {
+            if (DocumentController* c = controller())
+                (c->*run)();
+        });
+    };
+
     m_fileMenu = menuBar()->addMenu(tr("&File"));
-    addCommand(m_fileMenu, QStringLiteral("newDocument"), tr("&New"), QKeySequence::New, [controller] {
-        if (DocumentController* c = controller())
-            c->newDocument();
-    });
-    addCommand(m_fileMenu, QStringLiteral("openDocument"), tr("&Open…"), QKeySequence::Open, [controller] {
-        if (DocumentController* c = controller())
-            c->openDocument();
-    });
+    addControllerCommand("newDocument");
+    addControllerCommand("openDocument");
     m_fileMenu->addSeparator();
     addCommand(m_fileMenu, QStringLiteral("performClose"), tr("&Close"), QKeySequence(Qt::CTRL | Qt::Key_W),
                onDocument(&Document::performClose));
@@ -106,10 +152,7 @@ void DocumentWindow::buildMenus()
     addCommand(m_fileMenu, QStringLiteral("printDocument"), tr("&Print…"), QKeySequence::Print,
                onDocument(&Document::printDocument));
     m_fileMenu->addSeparator();
-    addCommand(m_fileMenu, QStringLiteral("terminate"), tr("&Quit"), QKeySequence(Qt::CTRL | Qt::Key_Q), [controller] {
-        if (DocumentController* c = controller())
-            c->terminate();
-    });
+    addControllerCommand("terminate");
 
     m_editMenu = menuBar()->addMenu(tr("&Edit"));
     addCommand(m_editMenu, QStringLiteral("undo"), tr("&Undo"), QKeySequence::Undo, [this] {
@@ -219,8 +262,7 @@ void DocumentWindow::fillWindowMenu()
     if (!controller)
         return;
     for (Document* document : controller->documents()) {
-        // A name is shown as it is: an "&" in it is no mnemonic.
-        auto* action = m_windowMenu->addAction(QString(document->displayName()).replace(u'&', QStringLiteral("&&")));
+        auto* action = m_windowMenu->addAction(LiteralText::forAccessKeys(document->displayName()));
         action->setCheckable(true);
         action->setChecked(document == m_document);
         QPointer<Document> target(document);
@@ -239,7 +281,7 @@ void DocumentWindow::updateTitle()
     // Every call writes the title to the window system again, even unchanged
     // (three properties on X11): an import that marks each of its records
     // changed would flood the window manager. Only what differs goes out.
-    const QString title = m_document->displayName() + QStringLiteral("[*]");
+    const QString title = LiteralText::forWindowTitle(m_document->displayName()) + QStringLiteral("[*]");
     if (windowTitle() != title)
         setWindowTitle(title);
     const bool edited = m_document->isDocumentEdited();

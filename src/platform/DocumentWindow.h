@@ -18,7 +18,9 @@ class QToolBar;
 // a menu shows, whenever the document's state changes and again before a
 // command runs, the window asks the document (Document::validateMenuItem)
 // whether the command is enabled; a disabled command never runs, also not
-// from its shortcut.
+// from its shortcut. An enabled command's key reaches it also while a field
+// that would take the key for itself has the focus; the keys of editing stay
+// the field's (CommandKeys).
 //
 // Standard commands and their names: File: newDocument, openDocument,
 // performClose, saveDocument, saveDocumentAs, revertDocumentToSaved,
@@ -53,6 +55,9 @@ public:
     // Application-wide commands (About, Preferences, ...) that every document
     // window carries; the function runs for each window as it is built.
     static void setApplicationCommands(std::function<void(DocumentWindow&)> addCommands);
+    // New, Open… and Quit for a window without this menu bar, run through the
+    // shared document controller: one action each, belonging to owner.
+    static QList<QAction*> makeControllerCommands(QObject* owner);
 
 protected:
     void closeEvent(QCloseEvent* event) override;

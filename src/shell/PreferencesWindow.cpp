@@ -72,6 +72,8 @@ PreferencesWindow::PreferencesWindow(MyAppDelegate* delegate, QWidget* parent)
         command(m_ui->showStartupDocButton, &QvAppDelegateBase::showInFinderStartupDoc);
         command(m_ui->testStartupDocButton, &QvAppDelegateBase::testOpenStartupDoc);
         command(m_ui->checkNowButton, &QvAppDelegateBase::checkForLastReleaseAvailable);
+        // No menu bar here on this desktop: the application's keys answer all the same.
+        delegate->carryApplicationCommands(this);
     }
 
     // Closed from the keyboard as other settings windows are.

@@ -117,6 +117,11 @@ void QvAboutBoxController::openAboutBox()
     if (!m_aboutBox && !loadMyNibFile())
         return;
     QWidget* window = m_aboutBox;
+    // No menu bar here on this desktop: the application's keys answer all the
+    // same. Asked each time, as the window, loaded once, may outlive the
+    // delegate that first showed it.
+    if (QvAppDelegateBase* delegate = QvAppDelegateBase::applicationDelegate())
+        delegate->carryApplicationCommands(window);
     if (!window->isVisible()) {
         window->adjustSize();
         WindowSize::centreOnScreen(window);

@@ -4,6 +4,7 @@
 #include "shell/QvPrefToolbarDelegate.h"
 
 #include "platform/Alert.h"
+#include "platform/CommandKeys.h"
 #include "platform/Defaults.h"
 #include "platform/Document.h"
 #include "platform/DocumentController.h"
@@ -160,6 +161,18 @@ void QvAppDelegateBase::adjustBeforeFinishingLaunching()
     });
 }
 
+QvAppDelegateBase::KeyedCommand QvAppDelegateBase::keyedCommand(const QString& name) const
+{
+    if (name == QLatin1String("openUserGuide"))
+        return {name, getUserGuideName(), QKeySequence::HelpContents, &QvAppDelegateBase::openUserGuide};
+    // Where the desktop names no key for the preferences (most do not), the common Ctrl+, opens them.
+    QKeySequence preferencesKeys(QKeySequence::Preferences);
+    if (preferencesKeys.isEmpty())
+        preferencesKeys = QKeySequence(Qt::CTRL | Qt::Key_Comma);
+    return {QStringLiteral("openPreferences"), QStringLiteral("Preferences\u2026"), preferencesKeys,
+            &QvAppDelegateBase::openPreferences};
+}
+
 void QvAppDelegateBase::addApplicationCommands(DocumentWindow& window)
 {
     QPointer<QvAppDelegateBase> guard(this);
@@ -169,9 +182,12 @@ void QvAppDelegateBase::addApplicationCommands(DocumentWindow& window)
                 (guard.data()->*member)();
         };
     };
+    auto addKeyed = [&window, &run, this](QMenu* menu, const char* name) {
+        const KeyedCommand command = keyedCommand(QLatin1String(name));
+        window.addCommand(menu, command.name, command.text, command.shortcut, run(command.run));
+    };
     QMenu* help = window.helpMenu();
-    window.addCommand(help, QStringLiteral("openUserGuide"), getUserGuideName(), QKeySequence::HelpContents,
-                      run(&QvAppDelegateBase::openUserGuide));
+    addKeyed(help, "openUserGuide");
     help->addSeparator();
     window.addCommand(help, QStringLiteral("visitUs"), tr("Calvorin on the Web"), {}, run(&QvAppDelegateBase::visitUs));
     window.addCommand(help, QStringLiteral("visitAppUrl"), tr("Calvorin Product Page"), {},
@@ -190,13 +206,32 @@ void QvAppDelegateBase::addApplicationCommands(DocumentWindow& window)
 
     QMenu* edit = window.editMenu();
     edit->addSeparator();
-    // Where the desktop names no key for the preferences (most do not), the common Ctrl+, opens them.
-    QKeySequence preferencesKeys(QKeySequence::Preferences);
-    if (preferencesKeys.isEmpty())
-        preferencesKeys = QKeySequence(Qt::CTRL | Qt::Key_Comma);
-    window.addCommand(edit, QStringLiteral("openPreferences"), QStringLiteral("Preferences\u2026"), preferencesKeys,
-                      run(&QvAppDelegateBase::openPreferences));
+    addKeyed(edit, "openPreferences");
     window.validateCommands();
+}
+
+QList<QAction*> QvAppDelegateBase::applicationActions()
+{
+    if (m_applicationActions.isEmpty()) {
+        m_applicationActions = DocumentWindow::makeControllerCommands(this);
+        for (const char* name : {"openPreferences", "openUserGuide"}) {
+            const KeyedCommand command = keyedCommand(QLatin1String(name));
+            auto* action = new QAction(command.text, this);
+            action->setObjectName(command.name);
+            action->setShortcut(command.shortcut);
+            connect(action, &QAction::triggered, this, command.run);
+            m_applicationActions.append(action);
+        }
+    }
+    return m_applicationActions;
+}
+
+void QvAppDelegateBase::carryApplicationCommands(QWidget* window)
+{
+    if (!window)
+        return;
+    window->addActions(applicationActions());
+    CommandKeys::letCommandsWin(window);
 }
 
 // The start-up document

@@ -17,6 +17,7 @@
 #include "platform/Observable.h"
 #include "platform/Timer.h"
 
+#include <QKeySequence>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -26,6 +27,7 @@
 #include <memory>
 
 class DocumentController;
+class QAction;
 class QMenu;
 
 class QvAppDelegateBase : public Observable {
@@ -71,6 +73,12 @@ public:
     void adjustBeforeFinishingLaunching();
     // Adds this delegate's commands to the Help and Edit menus of a window.
     virtual void addApplicationCommands(class DocumentWindow& window);
+    // The application's commands that a key reaches (New, Open…, Quit,
+    // Preferences…, the user guide) for the windows without a menu bar of
+    // their own: one set of actions, made once, that each of them carries.
+    QList<QAction*> applicationActions();
+    // Lets the keys of the application's commands work in window, also from its fields.
+    void carryApplicationCommands(QWidget* window);
     void checkForLastReleaseAvailable();
 
     // The start-up document.
@@ -116,6 +124,14 @@ signals:
     void startupStepEnded();
 
 private:
+    struct KeyedCommand {
+        QString name;
+        QString text;
+        QKeySequence shortcut;
+        void (QvAppDelegateBase::*run)();
+    };
+    // "openUserGuide" or "openPreferences".
+    KeyedCommand keyedCommand(const QString& name) const;
     static DocumentController* controller();
     QUrl resolveStoredBookmark(bool* isStale) const;
     // Replaces a stale bookmark; false, with nothing stored, when none can be made.
@@ -136,4 +152,5 @@ private:
     bool m_startupDocSpecified = true;
     std::shared_ptr<Timer> m_startupTimer;
     bool m_missingAlertQueued = false;
+    QList<QAction*> m_applicationActions;
 };

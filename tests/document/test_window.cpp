@@ -3,6 +3,7 @@
 
 #include "document/CategorySheet.h"
 #include "document/CategoryTableModel.h"
+#include "document/LabelSheet.h"
 #include "document/RecordTableModel.h"
 #include "encryption/PasswordSheet.h"
 #include "platform/Defaults.h"
@@ -13,6 +14,7 @@
 #include <QColorDialog>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -21,10 +23,32 @@
 #include <QStackedWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTextDocument>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
+
+// What a label shows: with a buddy an "&" marks the access key and "&&" is
+// one "&"; markup is read only as rich text.
+QString shownText(const QLabel* label)
+{
+    const QString text = label->text();
+    if (label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))) {
+        QTextDocument rich;
+        rich.setHtml(text);
+        return rich.toPlainText();
+    }
+    if (!label->buddy())
+        return text;
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'&' && ++i == text.size())
+            break;
+        shown += text[i];
+    }
+    return shown;
+}
 
 class WindowTest : public ContactsDocumentTest {
 protected:
@@ -248,6 +272,41 @@ TEST_F(WindowTest, APersonKeepsContactsInANewDocument)
     EXPECT_FALSE(window->command("undo")->isEnabled());
     EXPECT_FALSE(window->command("addRow")->isEnabled());
     save(window, "locked");
+}
+
+TEST_F(WindowTest, ACaptionReadsAsItWasTypedInViewAndEditMode)
+{
+    document = newDocument();
+    window = document->window();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    const DictionaryRef record = records(document)->newObject();
+    record->setObject(Value(QStringLiteral("+41 44 000 00 00")), QStringLiteral("faxWork"));
+    document->addTheRecord(record);
+    settle();
+    const auto* viewCaption = window->findChild<QLabel*>("viewCaption_faxWork");
+    const auto* editCaption = window->findChild<QLabel*>("editCaption_faxWork");
+    ASSERT_TRUE(viewCaption && editCaption);
+    for (const char* typed : {"Tel & Fax:", "Tel && Fax:", "<b>Fax</b> & Tel:"}) {
+        SCOPED_TRACE(typed);
+        ASSERT_TRUE(window->perform(QStringLiteral("editLabelSheet")));
+        settle();
+        ASSERT_TRUE(document->myLabelSheet());
+        type("caption_faxWork", QString::fromUtf8(typed));
+        QTest::mouseClick(document->myLabelSheet()->doneButton(), Qt::LeftButton);
+        settle();
+        backToWindow();
+
+        document->switchToViewMode();
+        settle();
+        EXPECT_TRUE(viewCaption->isVisible());
+        EXPECT_EQ(shownText(viewCaption).toStdString(), typed);
+        document->switchToEditMode();
+        settle();
+        EXPECT_TRUE(editCaption->isVisible());
+        EXPECT_EQ(shownText(editCaption).toStdString(), typed);
+        EXPECT_TRUE(QKeySequence::mnemonic(editCaption->text()).isEmpty()) << "no letter underlined";
+    }
+    save(window, "caption-with-ampersand");
 }
 
 TEST_F(WindowTest, AnotherContactIsShownFromTheTopOfItsForm)

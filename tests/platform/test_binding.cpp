@@ -2,7 +2,10 @@
 #include "platform/Defaults.h"
 
 #include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
@@ -10,6 +13,7 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 namespace {
@@ -109,6 +113,42 @@ TEST_F(BindingTest, PlainBindingsFollowTypingAndClicks)
 
     defaults.setObject(Value::int32(0), "size");
     EXPECT_FALSE(box->isEnabled());
+}
+
+TEST_F(BindingTest, AStringIsShownAsWrittenWhereTheControlWouldReadMarksInIt)
+{
+    QWidget window;
+    auto* field = new QLineEdit(&window);
+    auto* caption = new QLabel(&window);
+    caption->setBuddy(field);
+    auto* plain = new QLabel(&window);
+    auto* button = new QPushButton(&window);
+    auto* group = new QGroupBox(&window);
+    const struct {
+        QObject* target;
+        const char* property;
+        std::function<QString()> read;
+        const char* shown; // for "Tel & <b>Fax</b>"
+    } cases[] = {
+        {caption, "text", [caption] { return caption->text(); }, "Tel && <b>Fax</b>"},
+        {plain, "text", [plain] { return plain->text(); }, "Tel & <b>Fax</b>"},
+        {button, "text", [button] { return button->text(); }, "Tel && <b>Fax</b>"},
+        {group, "title", [group] { return group->title(); }, "Tel && <b>Fax</b>"},
+        {field, "text", [field] { return field->text(); }, "Tel & <b>Fax</b>"},
+    };
+    for (const auto& c : cases)
+        ASSERT_TRUE(Binding::bind(c.target, c.property, &defaults, "values.name"));
+    defaults.setObject(Value("Tel & <b>Fax</b>"), "name");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.target->metaObject()->className());
+        EXPECT_EQ(c.read(), QString::fromUtf8(c.shown));
+    }
+    EXPECT_EQ(caption->textFormat(), Qt::PlainText) << "markup in a bound value is text";
+    EXPECT_EQ(plain->textFormat(), Qt::PlainText);
+
+    QTest::keyClicks(field, " & Co");
+    EXPECT_EQ(defaults.stringForKey("name"), "Tel & <b>Fax</b> & Co") << "what is typed is stored as typed";
+    EXPECT_EQ(caption->text(), "Tel && <b>Fax</b> && Co");
 }
 
 TEST_F(BindingTest, AnIntegerBeyondTheControlShowsSaturatedAndStaysStored)

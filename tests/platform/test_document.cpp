@@ -18,6 +18,7 @@
 #include <QPrinter>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 #include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
@@ -172,6 +173,18 @@ TEST_F(DocumentTest, TheTitleIsWrittenOnlyWhenItsTextOrMarkChanges)
         document->updateChangeCount(Document::ChangeCleared);
         EXPECT_EQ(writes.count(), renamed);
     }
+}
+
+TEST_F(DocumentTest, ANameIsShownAsItIsInTheTitle)
+{
+    TextDocument* document = newDocument();
+    DocumentWindow* window = document->window();
+    document->setFileURL(QUrl::fromLocalFile(path(QStringLiteral("Draft [*] & notes.txt"))));
+    ASSERT_TRUE(window->windowHandle());
+    EXPECT_EQ(window->windowHandle()->title(), "Draft [*] & notes.txt") << "no mark of changes in the name";
+    document->updateChangeCount(Document::ChangeDone);
+    EXPECT_TRUE(window->windowHandle()->title().startsWith("Draft [*] & notes.txt"));
+    EXPECT_NE(window->windowHandle()->title(), "Draft [*] & notes.txt") << "the mark of changes after it";
 }
 
 TEST_F(DocumentTest, CloseOfAnEditedDocumentAsksAndObeysTheAnswer)
@@ -727,6 +740,86 @@ TEST_F(DocumentTest, WindowAsksTheDocumentBeforeAnyCommandRuns)
     EXPECT_FALSE(window->command("copy")->isEnabled()) << "no field has the focus";
 
     window->grab().save("/tmp/calvorin-document-window.png");
+}
+
+namespace {
+// A field that asks for every key before the shortcuts see it, as a line edit
+// on X11 asks for Ctrl+E (the end of its line), and records what reaches it.
+class GreedyField : public QLineEdit {
+public:
+    QList<QKeyCombination> received;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            event->accept();
+            return true;
+        }
+        return QLineEdit::event(event);
+    }
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const int key = event->key();
+        if (key != Qt::Key_Control && key != Qt::Key_Shift && key != Qt::Key_Alt && key != Qt::Key_Meta)
+            received.append(event->keyCombination());
+        QLineEdit::keyPressEvent(event);
+    }
+};
+} // namespace
+
+TEST_F(DocumentTest, AKeyOfTheMenusRunsItsCommandFromAFieldThatWouldTakeItButEditingKeysStayWithTheField)
+{
+    TextDocument* document = newDocument();
+    DocumentWindow* window = document->window();
+    QStringList ran;
+    for (const auto& [name, keys] : {std::pair{"mode", QKeySequence(Qt::CTRL | Qt::Key_E)},
+                                     std::pair{"remove", QKeySequence(QKeySequence::Delete)},
+                                     std::pair{"word", QKeySequence(Qt::CTRL | Qt::Key_Backspace)},
+                                     std::pair{"upper", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_U)}})
+        window->addCommand(window->fileMenu(), QLatin1String(name), QLatin1String(name), keys,
+                           [&ran, name = QLatin1String(name)] { ran << name; });
+    auto* field = new GreedyField;
+    window->setCentralWidget(field);
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    field->setFocus();
+    field->setText(QStringLiteral("Tel"));
+    window->validateCommands();
+
+    const struct {
+        QKeyCombination key;
+        const char* command; // null: the field's
+    } cases[] = {
+        {Qt::CTRL | Qt::Key_E, "mode"},
+        {Qt::CTRL | Qt::SHIFT | Qt::Key_U, "upper"},
+        {Qt::CTRL | Qt::Key_S, "saveDocument"},
+        // Editing: the Edit menu's copy and the rest act on the field's own text.
+        {Qt::CTRL | Qt::Key_C, nullptr},
+        {Qt::CTRL | Qt::Key_X, nullptr},
+        {Qt::CTRL | Qt::Key_V, nullptr},
+        {Qt::CTRL | Qt::Key_A, nullptr},
+        {Qt::CTRL | Qt::Key_Z, nullptr},
+        {Qt::Key_Delete, nullptr},
+        {Qt::CTRL | Qt::Key_Backspace, nullptr},
+        // No command has it.
+        {Qt::CTRL | Qt::Key_U, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QKeySequence(c.key).toString().toStdString());
+        ran.clear();
+        field->received.clear();
+        chooser.requests.clear();
+        QTest::keyClick(field, c.key.key(), c.key.keyboardModifiers());
+        settle();
+        if (c.command && QLatin1String(c.command) == QLatin1String("saveDocument")) {
+            EXPECT_EQ(chooser.requests.size(), 1) << "an untitled document asks where to save";
+            EXPECT_TRUE(ran.isEmpty());
+        } else {
+            EXPECT_EQ(ran, c.command ? QStringList{QLatin1String(c.command)} : QStringList());
+        }
+        EXPECT_EQ(field->received, c.command ? QList<QKeyCombination>{} : QList<QKeyCombination>{c.key});
+    }
 }
 
 namespace {

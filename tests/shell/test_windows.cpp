@@ -302,6 +302,60 @@ TEST_F(AboutTest, LoadsOnceShowsTheProductAndKeepsAVisibleWindowWhereItIs)
     window->close();
 }
 
+// Preferences and About have no menu bar on this desktop: the keys of the
+// application's commands answer in them all the same, from whatever has the focus.
+TEST_F(AboutTest, TheApplicationsKeysAnswerInPreferencesAndAbout)
+{
+    int quitsApproved = 0;
+    QObject::connect(&controller, &DocumentController::terminationApproved, [&quitsApproved] { ++quitsApproved; });
+    const auto openPreferences = [this]() -> QWidget* {
+        delegate().openPreferences();
+        return &preferences();
+    };
+    const auto openAbout = [this]() -> QWidget* {
+        preferences().close();
+        delegate().openAbout();
+        return QvAboutBoxController::sharedAboutBoxController()->AboutBox();
+    };
+    const auto documentCount = [this] { return qsizetype(controller.documents().size()); };
+    const auto chooserCount = [this] { return chooser.requests.size(); };
+    // The guide opens, or an alert says it is missing.
+    const auto guideAnswers = [this] { return opener.opened.size() + responder.alerts().size(); };
+    const auto preferencesShown = [this] { return qsizetype(preferences().isVisible()); };
+    const auto quitCount = [&quitsApproved] { return qsizetype(quitsApproved); };
+    const struct {
+        const char* window;
+        std::function<QWidget*()> open;
+        QKeyCombination key;
+        std::function<qsizetype()> answers;
+    } cases[] = {
+        {"Preferences", openPreferences, Qt::CTRL | Qt::Key_N, documentCount},
+        {"Preferences", openPreferences, Qt::CTRL | Qt::Key_O, chooserCount},
+        {"Preferences", openPreferences, QKeyCombination(Qt::Key_F1), guideAnswers},
+        {"Preferences", openPreferences, Qt::CTRL | Qt::Key_Q, quitCount},
+        {"About", openAbout, Qt::CTRL | Qt::Key_N, documentCount},
+        {"About", openAbout, Qt::CTRL | Qt::Key_O, chooserCount},
+        {"About", openAbout, QKeyCombination(Qt::Key_F1), guideAnswers},
+        {"About", openAbout, Qt::CTRL | Qt::Key_Comma, preferencesShown},
+        {"About", openAbout, Qt::CTRL | Qt::Key_Q, quitCount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(QStringLiteral("%1, %2").arg(QLatin1String(c.window), QKeySequence(c.key).toString()).toStdString());
+        QWidget* window = c.open();
+        ASSERT_TRUE(window);
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+        QWidget* focus = QApplication::focusWidget();
+        const qsizetype before = c.answers();
+        QTest::keyClick(focus && focus->window() == window ? focus : window, c.key.key(), c.key.keyboardModifiers());
+        settle();
+        EXPECT_EQ(c.answers(), before + 1);
+        for (Document* document : controller.documents())
+            document->close();
+        settle();
+    }
+}
+
 // Records what the controller is asked to open.
 class RecordingController : public QvRevertDocController {
 public:

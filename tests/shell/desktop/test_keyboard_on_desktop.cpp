@@ -2,7 +2,9 @@
 // the document window again right after any of its sheets ends: Ctrl+S typed
 // on the keyboard saves the document. Sheets are opened by the window's
 // commands and ended as a user ends them, with keys and clicks that go
-// through the display and the window manager like a person's.
+// through the display and the window manager like a person's. A key of the
+// menus reaches its command also from a field that the platform's own key
+// bindings would give it to.
 #include "shell/ApplicationShell.h"
 #include "shell/QvRevertDocController.h"
 
@@ -320,4 +322,30 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
         ASSERT_TRUE(document->isDecrypted());
     }
     EXPECT_EQ(document->myArray()->count(), qsizetype(table.size()) + 3 * 4 + 1);
+}
+
+TEST_F(KeyboardOnDesktopTest, ControlELeavesEditModeFromAFieldWhoseOwnEditingKeysStillWork)
+{
+    ASSERT_NO_FATAL_FAILURE(openSavedDocument());
+    pressKeys(QStringLiteral("ctrl+shift+n"));
+    QWidget* firstName = window->findChild<QWidget*>(QStringLiteral("edit_firstName"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstName && firstName->hasFocus(); }, 5000))
+        << "Add did not put the cursor in First name" << screenKeptAs("add");
+    ASSERT_EQ(document->selectedView(), MyDocument::EditModeView);
+
+    // Select all, typing and undo act on the field.
+    pressKeys(QStringLiteral("ctrl+a"));
+    typeText(QStringLiteral("Ada"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return document->myArrayController()->valueForKeyPath(QStringLiteral("selection.firstName")).stringValue() == "Ada"; },
+        5000))
+        << screenKeptAs("typed");
+    pressKeys(QStringLiteral("ctrl+z"));
+    QTest::qWait(200);
+    EXPECT_EQ(document->myArray()->count(), 1) << "the field's undo, not the document's Add";
+
+    // A line edit on X11 takes Ctrl+E for the end of its line; the menu's Edit Mode wins.
+    pressKeys(QStringLiteral("ctrl+e"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return document->selectedView() == MyDocument::ViewModeView; }, 5000))
+        << "Ctrl+E stayed in the field" << screenKeptAs("ctrl-e");
 }
