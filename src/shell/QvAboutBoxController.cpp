@@ -33,8 +33,13 @@ public:
 
 QvAboutBoxController* QvAboutBoxController::sharedAboutBoxController()
 {
-    if (!shared())
+    if (!shared()) {
         shared() = new QvAboutBoxController;
+        // Its window goes while the application can still take it down: as a
+        // child of the application object it would be deleted only after the
+        // windowing system has gone, and taking a shown window down then crashes.
+        qAddPostRoutine([] { delete shared().data(); });
+    }
     return shared();
 }
 
