@@ -35,12 +35,12 @@ public:
         });
         m_timer.start(delay);
     }
-    ~OffScreenWait() override { qApp->removeEventFilter(this); }
+    ~OffScreenWait() override { stopFiltering(); }
 
     void stop()
     {
         m_timer.stop();
-        qApp->removeEventFilter(this);
+        stopFiltering();
         deleteLater();
     }
 
@@ -58,6 +58,11 @@ protected:
     }
 
 private:
+    void stopFiltering()
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
     static bool isInput(QEvent::Type type)
     {
         switch (type) {

@@ -394,8 +394,18 @@ TEST_F(KeyboardOnDesktopTest, AlertOfAFailedImportAnswersReturn)
     noise.write(data);
     noise.close();
 
-    chooser.answerWith(noise.fileName());
+    // The file is chosen in the application's own chooser, which goes just before the reading starts.
+    ScopedSeam<FileChooser> production(&FileChooser::production());
     window->perform(QStringLiteral("importFromText"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDialog* shown = Sheet::attachedSheet(window);
+            return shown && displayFocusIsOn(shown);
+        },
+        10000))
+        << "the chooser did not come up with the keyboard" << screenKeptAs("chooser");
+    typeText(noise.fileName());
+    pressKeys(QStringLiteral("Return"));
     QMessageBox* alert = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
