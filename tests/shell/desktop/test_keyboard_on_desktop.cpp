@@ -296,17 +296,25 @@ protected:
 TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
 {
     ASSERT_NO_FATAL_FAILURE(openSavedDocument());
-    QFile people(dir.filePath(QStringLiteral("people.csv")));
-    ASSERT_TRUE(people.open(QIODevice::WriteOnly));
-    people.write("First Name,Last Name\nAnn,Lee\nBob,Ray\nCid,Fox\n");
-    people.close();
+    const auto writeFile = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    const QString people = writeFile("people.csv", "First Name,Last Name\nAnn,Lee\nBob,Ray\nCid,Fox\n");
+    constexpr int kManyRows = 100000;
+    QByteArray manyRows = "First Name,Last Name\n";
+    for (int row = 0; row < kManyRows; ++row)
+        manyRows += "Ann" + QByteArray::number(row) + ",Lee\n";
+    const QString many = writeFile("many.csv", manyRows);
 
     struct Case {
         const char* sheet;
         std::function<void()> openAndEnd;
     };
-    const auto importThroughProgressSheets = [&] {
-        chooser.answerWith(people.fileName());
+    const auto importThroughProgressSheets = [&](const QString& path) {
+        chooser.answerWith(path);
         window->perform(QStringLiteral("importFromText"));
         ASSERT_TRUE(buttonOfSheetWithKeyboard("importButton"));
         for (qsizetype column = 0; column < 2; ++column)
@@ -315,15 +323,17 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
         importer()->calcNumberOfImportedFields();
         endWithButton("importButton");
     };
-    // The progress sheets of a small import come and go faster than the
-    // window manager shows them, and how the two cross differs from run to
-    // run: the import is done three times.
+    const auto importPeople = [&] { importThroughProgressSheets(people); };
+    // A small import is over before its progress sheets could come on screen,
+    // and how its sheets cross the window manager differs from run to run: it
+    // is done three times. A large one has its importing sheet on screen for
+    // a moment.
     const std::vector<Case> table = {
-        {"text import, done through its progress sheets", importThroughProgressSheets},
-        {"text import, done again", importThroughProgressSheets},
-        {"text import, done a third time", importThroughProgressSheets},
+        {"text import, done through its progress sheets", importPeople},
+        {"text import, done again", importPeople},
+        {"text import, done a third time", importPeople},
         {"text import, cancelled", [&] {
-             chooser.answerWith(people.fileName());
+             chooser.answerWith(people);
              window->perform(QStringLiteral("importFromText"));
              endWithButton("cancelButton");
          }},
@@ -351,6 +361,8 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
              window->perform(QStringLiteral("editLabelSheet"));
              endWithEscape();
          }},
+        // Last: every save after it has all these contacts to write.
+        {"text import of many rows", [&] { importThroughProgressSheets(many); }},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.sheet);
@@ -371,11 +383,11 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
             << "the keyboard went away from the window again: " << qPrintable(whereTheKeyboardIs()) << screenKeptAs(c.sheet);
         const QByteArray before = fileBytes();
         pressKeys(QStringLiteral("ctrl+s"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 20000))
             << "Ctrl+S did not save" << screenKeptAs(c.sheet);
         ASSERT_TRUE(document->isDecrypted());
     }
-    EXPECT_EQ(document->myArray()->count(), qsizetype(table.size()) + 3 * 4 + 1);
+    EXPECT_EQ(document->myArray()->count(), qsizetype(table.size()) + 3 * 4 + 1 + kManyRows + 1);
 }
 
 // A file of bytes that no encoding reads ends in an alert on the window, and
