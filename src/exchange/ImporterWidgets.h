@@ -4,7 +4,8 @@
 // sheets. They show the manager's state and send its actions; no logic here.
 // The progress sheets cannot be dismissed: neither Escape nor a close button
 // ends them, only the manager when the work is done (or a lock or a close of
-// the document, which stops the work).
+// the document, which stops the work). They come on screen only for work
+// that lasts a moment.
 
 #include <QAbstractTableModel>
 #include <QPointer>

@@ -872,10 +872,13 @@ void QvDataImportManager::beginProgressSheet(QDialog* sheet, void (QvDataImportM
         return;
     // Ended by anyone but the manager (a lock, the document closing): the work stops.
     QPointer<QvDataImportManager> guard(this);
+    Sheet::Options options;
+    // A small file is read and imported before a sheet could be seen at all.
+    options.showAfter = kProgressSheetDelay;
     Sheet::begin(sheet, m_attachToWin, [guard, endedByOther](int code) {
         if (guard && code == Alert::ModalResponseAbort)
             (guard.data()->*endedByOther)();
-    });
+    }, std::move(options));
 }
 
 void QvDataImportManager::showLoadingFileSheet()

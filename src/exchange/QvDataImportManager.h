@@ -53,6 +53,7 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -77,6 +78,8 @@ public:
     static constexpr qsizetype kMaximumColumns = 10000;
     // Fields an import takes between two looks at the events (some tens of milliseconds).
     static constexpr qsizetype kFieldsPerImportSlice = 20000;
+    // The reading and importing sheets come on screen only for work that lasts longer than this.
+    static constexpr std::chrono::milliseconds kProgressSheetDelay{400};
     static const QString kDestination; // "destination"
     static const QString kImportFlag;  // "importFlag"
     static const QString kElement;     // "element"

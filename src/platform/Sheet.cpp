@@ -6,11 +6,144 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHash>
+#include <QTimer>
+#include <QWindow>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
+using namespace std::chrono_literals;
+
+// How long an ended sheet that is on screen may wait for the display to have
+// shown it, for a window manager that never does.
+constexpr std::chrono::milliseconds kLongestWaitForDisplay = 1s;
+
+// A sheet begun but not on screen yet: its window takes no input meanwhile,
+// as the dialog's modality makes it once shown. Goes when the time is up
+// (and then shows the sheet) or when the sheet ends first.
+class OffScreenWait : public QObject {
+public:
+    OffScreenWait(QWidget* window, std::chrono::milliseconds delay, std::function<void()> show, QObject* parent)
+        : QObject(parent), m_window(window)
+    {
+        qApp->installEventFilter(this);
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this, show = std::move(show)] {
+            stop();
+            show();
+        });
+        m_timer.start(delay);
+    }
+    ~OffScreenWait() override { stopFiltering(); }
+
+    void stop()
+    {
+        m_timer.stop();
+        stopFiltering();
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        if (!isInput(event->type()) || !m_window || !inWindow(receiver))
+            return false;
+        // A key taken here runs no shortcut of the window either; a drop is refused.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove || event->type() == QEvent::Drop)
+            event->ignore();
+        return true;
+    }
+
+private:
+    void stopFiltering()
+    {
+        if (QCoreApplication* application = QCoreApplication::instance())
+            application->removeEventFilter(this);
+    }
+    static bool isInput(QEvent::Type type)
+    {
+        switch (type) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::InputMethod:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::ContextMenu:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::TabletPress:
+        case QEvent::TabletRelease:
+        case QEvent::DragEnter:
+        case QEvent::DragMove:
+        case QEvent::Drop:
+            return true;
+        default:
+            return false;
+        }
+    }
+    bool inWindow(QObject* receiver) const
+    {
+        if (receiver->isWidgetType())
+            return static_cast<QWidget*>(receiver)->window() == m_window;
+        return receiver->isWindowType() && receiver == m_window->windowHandle();
+    }
+
+    QPointer<QWidget> m_window;
+    QTimer m_timer;
+};
+
+// An ended sheet still waiting for the display to show it, so that it is not
+// unmapped while the window manager is still mapping it.
+class DisplayWait : public QObject {
+public:
+    DisplayWait(QWindow* shown, std::function<void()> then, QObject* parent)
+        : QObject(parent), m_shown(shown), m_then(std::move(then))
+    {
+        shown->installEventFilter(this);
+        QTimer::singleShot(kLongestWaitForDisplay, this, [this] { done(); });
+    }
+
+    void stop()
+    {
+        m_then = nullptr;
+        if (m_shown)
+            m_shown->removeEventFilter(this);
+        deleteLater();
+    }
+
+protected:
+    bool eventFilter(QObject* receiver, QEvent* event) override
+    {
+        // After the window has handled its exposure.
+        if (receiver == m_shown && event->type() == QEvent::Expose)
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_shown && m_shown->isExposed())
+                    done();
+            }, Qt::QueuedConnection);
+        return false;
+    }
+
+private:
+    void done()
+    {
+        std::function<void()> then = std::exchange(m_then, nullptr);
+        stop();
+        if (then)
+            then();
+    }
+
+    QPointer<QWindow> m_shown;
+    std::function<void()> m_then;
+};
+
 struct Entry {
     QPointer<QDialog> dialog;
     Sheet::Completion completion;
@@ -18,6 +151,20 @@ struct Entry {
     bool presented = false;
     QMetaObject::Connection finished;
     QMetaObject::Connection destroyed;
+    // While the sheet waits to come on screen.
+    QPointer<OffScreenWait> offScreen;
+    bool onScreen = false;
+    // Ended while on screen but not shown by the display yet: the answer waits.
+    QPointer<DisplayWait> waitForDisplay;
+    std::optional<int> endCode;
+
+    void stopWaiting()
+    {
+        if (offScreen)
+            offScreen->stop();
+        if (waitForDisplay)
+            waitForDisplay->stop();
+    }
 };
 using EntryPtr = std::shared_ptr<Entry>;
 
@@ -33,6 +180,7 @@ public:
     static SheetHost* of(QWidget* window, bool create);
 
     void add(const EntryPtr& entry);
+    void end(const EntryPtr& entry, int code);
     void finish(EntryPtr entry, int code);
     void finishAll(int code);
     void presentFront();
@@ -95,6 +243,7 @@ void SheetHost::forget(EntryPtr entry)
     entries.erase(it);
     QObject::disconnect(entry->finished);
     QObject::disconnect(entry->destroyed);
+    entry->stopWaiting();
     if (wasFront)
         MainQueue::post(this, [this] {
             presentFront();
@@ -121,9 +270,17 @@ void SheetHost::presentFront()
     });
     // However large its layout, a sheet fits its window's screen.
     WindowSize::fitToScreen(dialog);
-    if (window) {
+    if (window && entry->options.showAfter > 0ms) {
+        entry->offScreen = new OffScreenWait(window, entry->options.showAfter, [entry] {
+            entry->onScreen = true;
+            if (entry->dialog)
+                entry->dialog->open();
+        }, this);
+    } else if (window) {
+        entry->onScreen = true;
         dialog->open();
     } else {
+        entry->onScreen = true;
         dialog->setWindowModality(Qt::ApplicationModal);
         dialog->show();
     }
@@ -132,6 +289,22 @@ void SheetHost::presentFront()
     } else if (AlertResponder* responder = Seam<AlertResponder>::installed()) {
         responder->sheetPresented(dialog, window);
     }
+}
+
+void SheetHost::end(const EntryPtr& entry, int code)
+{
+    if (entry->endCode)
+        return;
+    QDialog* dialog = entry->dialog;
+    QWindow* shown = dialog && entry->options.showAfter > 0ms && entry->onScreen && dialog->isVisible()
+                         ? dialog->windowHandle()
+                         : nullptr;
+    if (shown && !shown->isExposed()) {
+        entry->endCode = code;
+        entry->waitForDisplay = new DisplayWait(shown, [this, entry] { finish(entry, *entry->endCode); }, this);
+        return;
+    }
+    finish(entry, code);
 }
 
 void SheetHost::finish(EntryPtr entry, int code)
@@ -155,6 +328,7 @@ void SheetHost::takeDown(const EntryPtr& entry)
 {
     QObject::disconnect(entry->finished);
     QObject::disconnect(entry->destroyed);
+    entry->stopWaiting();
     if (QDialog* dialog = entry->dialog) {
         hostOfDialog().remove(dialog);
         dialog->hide();
@@ -174,7 +348,7 @@ void SheetHost::finishAll(int code)
     QPointer<SheetHost> alive(this);
     for (const EntryPtr& entry : ending)
         if (entry->completion)
-            entry->completion(code);
+            entry->completion(entry->endCode.value_or(code));
     if (alive)
         giveBackKeyboardLater();
 }
@@ -230,7 +404,7 @@ void Sheet::end(QDialog* sheet, int returnCode)
         return;
     for (const EntryPtr& entry : host->entries)
         if (entry->dialog == sheet) {
-            host->finish(entry, returnCode);
+            host->end(entry, returnCode);
             return;
         }
 }

@@ -2,6 +2,7 @@
 #include "platform/Alert.h"
 
 #include <QWidget>
+#include <chrono>
 #include <functional>
 
 class QDialog;
@@ -34,6 +35,13 @@ public:
         std::function<void(QDialog*)> presented;
         // The dialog is deleted once it has ended.
         bool deleteWhenEnded = false;
+        // For a sheet that only marks the time of some work: it holds the
+        // window from the start, but comes on screen only if it is still up
+        // after this long, so that work that ends at once shows nothing; once
+        // on screen, it goes only after the display has shown it. A sheet
+        // mapped and unmapped before the window manager has done with it
+        // leaves the keyboard with a window that is no longer there.
+        std::chrono::milliseconds showAfter{0};
     };
 
     static void begin(QDialog* sheet, QWidget* window, Completion completion);

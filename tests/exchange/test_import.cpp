@@ -477,12 +477,13 @@ TEST_F(ImportTest, NeitherEscapeNorTheCloseButtonEndsAProgressSheetAndTheRowsArr
     MyDocument* document = newDocument();
     settle();
     DocumentWindow* window = document->myWindow();
-    // What a user does to a sheet that seems to hang; the sheet stays and its work goes on.
+    // What a user does to a sheet that seems to hang; the sheet stays and its
+    // work goes on (it comes on screen once the work has lasted a moment).
     const auto tryToDismiss = [window](QDialog* sheet) {
         QTest::keyClick(sheet, Qt::Key_Escape);
         sheet->close();
         EXPECT_EQ(Sheet::attachedSheet(window), sheet);
-        EXPECT_TRUE(sheet->isVisible());
+        EXPECT_EQ(Sheet::count(window), 1);
     };
     const QString path = write("people.csv", peopleCsv(10000));
     MyDataImportManager* m = idleManager(document, chooser);

@@ -2,8 +2,10 @@
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -285,5 +287,70 @@ TEST_F(AlertTest, EscapeAnswersTheButtonThatPutsTheQuestionOff)
             Sheet::endAll(&window);
         }
         EXPECT_EQ(Sheet::attachedSheet(&window), nullptr);
+    }
+}
+
+// A sheet that marks the time of some work holds its window from the start,
+// but comes on screen only if the work lasts: the window takes no typing,
+// click or shortcut meanwhile, and work that ends first shows nothing.
+TEST_F(AlertTest, SheetOfWorkComesOnScreenOnlyIfTheWorkLastsAndHoldsItsWindowMeanwhile)
+{
+    auto* field = new QLineEdit;
+    window.setCentralWidget(field);
+    int saves = 0;
+    QAction* save = window.addAction(QStringLiteral("Save"));
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    QObject::connect(save, &QAction::triggered, [&] { ++saves; });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    field->setFocus();
+    const auto typeAndSave = [&] {
+        QTest::keyClicks(field, QStringLiteral("x"));
+        QTest::keyClick(field, Qt::Key_S, Qt::ControlModifier);
+        QTest::mouseDClick(field, Qt::LeftButton);
+    };
+
+    struct Case {
+        const char* name;
+        bool lasts;
+        bool endedByOther;
+    };
+    for (const Case c : {Case{"ended at once", false, false}, Case{"still going after the delay", true, false},
+                         Case{"every sheet ended before the delay", false, true}}) {
+        SCOPED_TRACE(c.name);
+        field->clear();
+        saves = 0;
+        QDialog progress;
+        QList<int> answers;
+        Sheet::Options options;
+        options.showAfter = std::chrono::milliseconds(300);
+        Sheet::begin(&progress, &window, [&](int r) { answers << r; }, options);
+        EXPECT_EQ(Sheet::attachedSheet(&window), &progress);
+        EXPECT_FALSE(progress.isVisible());
+        typeAndSave();
+        EXPECT_EQ(field->text(), QString());
+        EXPECT_EQ(saves, 0);
+
+        if (c.lasts) {
+            EXPECT_TRUE(QTest::qWaitFor([&] { return progress.isVisible(); }, 5000));
+            EXPECT_TRUE(progress.isModal());
+        }
+        if (c.endedByOther)
+            Sheet::endAll(&window);
+        else
+            Sheet::end(&progress, 0);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !answers.isEmpty(); }, 5000));
+        EXPECT_EQ(answers, QList<int>{c.endedByOther ? Alert::ModalResponseAbort : 0});
+        QTest::qWait(400);
+        EXPECT_FALSE(progress.isVisible()) << "a sheet that ended does not come up later";
+        EXPECT_EQ(Sheet::count(&window), 0);
+        queue.runAll();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &window; }));
+        field->setFocus();
+        typeAndSave();
+        EXPECT_EQ(field->text(), QStringLiteral("x"));
+        EXPECT_EQ(saves, 1);
     }
 }

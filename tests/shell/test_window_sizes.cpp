@@ -6,6 +6,7 @@
 #include "shell_fixture.h"
 
 #include "encryption/PasswordSheet.h"
+#include "exchange/QvDataImportManager.h"
 #include "platform/AddressBook.h"
 #include "platform/DocumentWindow.h"
 #include "platform/Sheet.h"
@@ -379,6 +380,17 @@ TEST_F(WindowSizesTest, EveryWindowAndSheetGivesItsControlsTheRoomTheyNeed)
                                        << qPrintable(mapping->windowTitle()) << " " << mapping->metaObject()->className();
              importButton->click();
              settle();
+             // So small a file is read and imported before its progress sheets
+             // come on screen: they are looked at on their own.
+             auto* importer = static_cast<QvDataImportManager*>(document->myImportManager());
+             for (QDialog* progress : {importer->loadingFileSheet(), importer->importingFileSheet()}) {
+                 ASSERT_TRUE(progress);
+                 EXPECT_FALSE(progress->isVisible());
+                 progress->show();
+                 settle();
+                 look(progress);
+                 progress->hide();
+             }
          }},
         {{"Import from Address Book (AddressBookSheet)"},
          [&] {

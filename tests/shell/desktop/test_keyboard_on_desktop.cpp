@@ -4,7 +4,9 @@
 // commands and ended as a user ends them, with keys and clicks that go
 // through the display and the window manager like a person's. A key of the
 // menus reaches its command also from a field that the platform's own key
-// bindings would give it to.
+// bindings would give it to. And while another program holds the keyboard,
+// as a screen locker does, the application is in the background: the
+// automatic lock comes.
 #include "shell/ApplicationShell.h"
 #include "shell/QvRevertDocController.h"
 
@@ -17,7 +19,6 @@
 #include "platform/Defaults.h"
 #include "platform/DocumentWindow.h"
 #include "platform/FileChooser.h"
-#include "platform/KeyboardFocus.h"
 #include "platform/Sheet.h"
 #include "update/QvPhoneHome.h"
 #include "update/loopback_mirror.h"
@@ -25,6 +26,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QDateTime>
 #include <QDialog>
 #include <QDir>
@@ -32,13 +35,17 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <random>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -92,10 +99,59 @@ std::string screenKeptAs(const char* step)
     return " (screen kept in " + name.toStdString() + ")";
 }
 
+// The window that has the display's keyboard focus, as the display tells
+// it: 0 for none, the root or the pointer's window.
+xcb_window_t displayFocusOn(xcb_connection_t* connection)
+{
+    xcb_get_input_focus_reply_t* reply = xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr);
+    const xcb_window_t focus = reply ? reply->focus : xcb_window_t(XCB_NONE);
+    std::free(reply);
+    if (focus == XCB_INPUT_FOCUS_POINTER_ROOT)
+        return 0;
+    for (xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection)); screen.rem;
+         xcb_screen_next(&screen))
+        if (screen.data->root == focus)
+            return 0;
+    return focus;
+}
+WId displayFocus()
+{
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? displayFocusOn(x11->connection()) : 0;
+}
+
 bool displayFocusIsOn(QWidget* window)
 {
-    return window && window->isVisible() && window->windowHandle() && KeyboardFocus::displayFocus() == window->winId();
+    return window && window->isVisible() && window->windowHandle() && displayFocus() == window->winId();
 }
+
+// Another program on the display, with a connection of its own.
+class OtherProgram {
+public:
+    OtherProgram() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~OtherProgram() { xcb_disconnect(m_connection); }
+    OtherProgram(const OtherProgram&) = delete;
+    OtherProgram& operator=(const OtherProgram&) = delete;
+
+    // The whole keyboard, as a screen locker or a window switcher takes it:
+    // the focus stays where it was.
+    bool grabKeyboard()
+    {
+        if (xcb_connection_has_error(m_connection))
+            return false;
+        const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root;
+        xcb_grab_keyboard_reply_t* reply = xcb_grab_keyboard_reply(
+            m_connection,
+            xcb_grab_keyboard(m_connection, 0, root, XCB_CURRENT_TIME, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC), nullptr);
+        const bool grabbed = reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+        std::free(reply);
+        return grabbed;
+    }
+    WId displayFocus() { return displayFocusOn(m_connection); }
+
+private:
+    xcb_connection_t* m_connection;
+};
 
 // Alerts wait for the keyboard, as they do for a person.
 class PersonAtTheKeyboard : public AlertResponder {
@@ -218,7 +274,7 @@ protected:
     {
         const QWindow* focus = QGuiApplication::focusWindow();
         return QStringLiteral("the display gives it to 0x%1, the window is 0x%2 at %3,%4; the toolkit gives it to %5")
-            .arg(KeyboardFocus::displayFocus(), 0, 16)
+            .arg(displayFocus(), 0, 16)
             .arg(window->winId(), 0, 16)
             .arg(window->x())
             .arg(window->y())
@@ -242,17 +298,25 @@ protected:
 TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
 {
     ASSERT_NO_FATAL_FAILURE(openSavedDocument());
-    QFile people(dir.filePath(QStringLiteral("people.csv")));
-    ASSERT_TRUE(people.open(QIODevice::WriteOnly));
-    people.write("First Name,Last Name\nAnn,Lee\nBob,Ray\nCid,Fox\n");
-    people.close();
+    const auto writeFile = [&](const char* name, const QByteArray& text) {
+        QFile file(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+        return file.fileName();
+    };
+    const QString people = writeFile("people.csv", "First Name,Last Name\nAnn,Lee\nBob,Ray\nCid,Fox\n");
+    constexpr int kManyRows = 100000;
+    QByteArray manyRows = "First Name,Last Name\n";
+    for (int row = 0; row < kManyRows; ++row)
+        manyRows += "Ann" + QByteArray::number(row) + ",Lee\n";
+    const QString many = writeFile("many.csv", manyRows);
 
     struct Case {
         const char* sheet;
         std::function<void()> openAndEnd;
     };
-    const auto importThroughProgressSheets = [&] {
-        chooser.answerWith(people.fileName());
+    const auto importThroughProgressSheets = [&](const QString& path) {
+        chooser.answerWith(path);
         window->perform(QStringLiteral("importFromText"));
         ASSERT_TRUE(buttonOfSheetWithKeyboard("importButton"));
         for (qsizetype column = 0; column < 2; ++column)
@@ -261,15 +325,17 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
         importer()->calcNumberOfImportedFields();
         endWithButton("importButton");
     };
-    // The progress sheets of a small import come and go faster than the
-    // window manager shows them, and how the two cross differs from run to
-    // run: the import is done three times.
+    const auto importPeople = [&] { importThroughProgressSheets(people); };
+    // A small import is over before its progress sheets could come on screen,
+    // and how its sheets cross the window manager differs from run to run: it
+    // is done three times. A large one has its importing sheet on screen for
+    // a moment.
     const std::vector<Case> table = {
-        {"text import, done through its progress sheets", importThroughProgressSheets},
-        {"text import, done again", importThroughProgressSheets},
-        {"text import, done a third time", importThroughProgressSheets},
+        {"text import, done through its progress sheets", importPeople},
+        {"text import, done again", importPeople},
+        {"text import, done a third time", importPeople},
         {"text import, cancelled", [&] {
-             chooser.answerWith(people.fileName());
+             chooser.answerWith(people);
              window->perform(QStringLiteral("importFromText"));
              endWithButton("cancelButton");
          }},
@@ -297,6 +363,8 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
              window->perform(QStringLiteral("editLabelSheet"));
              endWithEscape();
          }},
+        // Last: every save after it has all these contacts to write.
+        {"text import of many rows", [&] { importThroughProgressSheets(many); }},
     };
     for (const Case& c : table) {
         SCOPED_TRACE(c.sheet);
@@ -317,11 +385,78 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
             << "the keyboard went away from the window again: " << qPrintable(whereTheKeyboardIs()) << screenKeptAs(c.sheet);
         const QByteArray before = fileBytes();
         pressKeys(QStringLiteral("ctrl+s"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 20000))
             << "Ctrl+S did not save" << screenKeptAs(c.sheet);
         ASSERT_TRUE(document->isDecrypted());
     }
-    EXPECT_EQ(document->myArray()->count(), qsizetype(table.size()) + 3 * 4 + 1);
+    EXPECT_EQ(document->myArray()->count(), qsizetype(table.size()) + 3 * 4 + 1 + kManyRows + 1);
+}
+
+// A file of bytes that no encoding reads ends in an alert on the window, and
+// Return answers it as soon as the display has given it the keyboard. Run in
+// several fresh processes: how a new application's first sheets cross the
+// window manager differs from start to start.
+TEST_F(KeyboardOnDesktopTest, AlertOfAFailedImportAnswersReturn)
+{
+    ASSERT_NO_FATAL_FAILURE(openSavedDocument());
+    QFile noise(dir.filePath(QStringLiteral("noise.csv")));
+    ASSERT_TRUE(noise.open(QIODevice::WriteOnly));
+    std::mt19937 bytes(7);
+    QByteArray data(4096, '\0');
+    for (char& byte : data)
+        byte = char(bytes() & 0xff);
+    noise.write(data);
+    noise.close();
+
+    // The file is chosen in the application's own chooser, which goes just before the reading starts.
+    ScopedSeam<FileChooser> production(&FileChooser::production());
+    window->perform(QStringLiteral("importFromText"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            QDialog* shown = Sheet::attachedSheet(window);
+            return shown && displayFocusIsOn(shown);
+        },
+        10000))
+        << "the chooser did not come up with the keyboard" << screenKeptAs("chooser");
+    typeText(noise.fileName());
+    pressKeys(QStringLiteral("Return"));
+    QMessageBox* alert = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            alert = qobject_cast<QMessageBox*>(Sheet::attachedSheet(window));
+            return alert && displayFocusIsOn(alert);
+        },
+        10000))
+        << "no alert came up with the keyboard: " << qPrintable(shownSheets()) << screenKeptAs("failed import");
+    EXPECT_TRUE(alert->text().contains(QStringLiteral("is not a text file"))) << qPrintable(alert->text());
+    pressKeys(QStringLiteral("Return"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Sheet::count(window) == 0 && !QApplication::activeModalWidget(); }, 5000))
+        << "Return did not answer the alert: " << qPrintable(whereTheKeyboardIs()) << screenKeptAs("failed import");
+}
+
+// A screen locker takes the whole keyboard and leaves the focus on the
+// window: the application is in the background, and the document locks
+// after the shortest delay with nothing of it left on screen or in memory.
+TEST_F(KeyboardOnDesktopTest, DocumentLocksAutomaticallyWhileAnotherProgramHoldsTheKeyboard)
+{
+    Defaults& defaults = Defaults::standardUserDefaults();
+    ASSERT_TRUE(defaults.setObject(Value::boolean(true), QStringLiteral("autolocBackgroundEnabled")));
+    ASSERT_TRUE(defaults.setObject(Value::int32(30), QStringLiteral("autolocBackgroundInterval")));
+    ASSERT_NO_FATAL_FAILURE(openSavedDocument());
+    addRecord();
+    ASSERT_TRUE(QTest::qWaitFor([] { return QGuiApplication::applicationState() == Qt::ApplicationActive; }, 5000));
+
+    OtherProgram locker;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return locker.grabKeyboard(); }, 5000)) << "the keyboard could not be grabbed";
+    EXPECT_EQ(locker.displayFocus(), window->winId()) << "the grab moved the focus";
+    const bool locked = QTest::qWaitFor([&] { return document->isEncrypted(); }, 60000);
+    ASSERT_TRUE(locked) << "not locked after a minute under the grab: " << qPrintable(whereTheKeyboardIs())
+                        << screenKeptAs("under grab");
+    EXPECT_EQ(document->myArray()->count(), 0);
+    auto* password = window->findChild<QLineEdit*>(QStringLiteral("passwordToDecryptField"));
+    ASSERT_TRUE(password);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return password->isVisible(); }, 5000)) << "the window does not show the lock";
+    EXPECT_FALSE(document->myTableView()->isVisible());
 }
 
 TEST_F(KeyboardOnDesktopTest, ControlELeavesEditModeFromAFieldWhoseOwnEditingKeysStillWork)
