@@ -10,6 +10,7 @@
 #include <QTest>
 
 #include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -395,6 +396,25 @@ TEST_F(ImportTest, CancelAndALockDuringTheSheetImportNothing)
     settle();
     EXPECT_FALSE(document->isEncrypted());
     EXPECT_EQ(document->myArray()->count(), 0);
+}
+
+TEST_F(ImportTest, EveryColumnHasItsPopUpEachTimeTheSheetOpens)
+{
+    MyDocument* document = newDocument();
+    settle();
+    for (const QByteArray& text : {QByteArray("Ann,Lee\n"), QByteArray("Ann,Lee,Acme,Note\n"), QByteArray("Ann\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        MyDataImportManager* m = load(document, write("p.csv", text));
+        ASSERT_TRUE(m);
+        auto* table = m->importSettingsPanel()->findChild<QTableView*>(QStringLiteral("mappingTable"));
+        ASSERT_TRUE(table && table->isVisible());
+        const int columns = int(text.count(',')) + 1;
+        ASSERT_EQ(table->model()->rowCount(), columns);
+        for (int row = 0; row < columns; ++row)
+            EXPECT_TRUE(qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(row, 2)))) << row;
+        m->CancelImportSetting();
+        settle();
+    }
 }
 
 TEST_F(ImportTest, TheSheetPreviewsAFieldOfMegabytesByItsBeginningAndImportsItWhole)
