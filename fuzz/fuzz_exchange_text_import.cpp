@@ -1,12 +1,15 @@
 // Feeds arbitrary bytes to the text import: every encoding code and format,
 // through the reader, the rows, the mapping rows, the tools and the run.
+#include "document/ArrayController.h"
 #include "exchange/QvDataImportManager.h"
 #include "platform/Alert.h"
 #include "platform/MainQueue.h"
 #include "platform/Sheet.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <cstddef>
@@ -62,6 +65,15 @@ public:
 
 constexpr int kCodes[] = {0, 1, 10, 11, 12, 20, 21, 22, 30, 50, 7};
 
+// Every input is written to the file afresh; in memory when the system has a
+// place for it, since on a disk that discards freed blocks each rewrite waited.
+QString scratchTemplate()
+{
+    const QFileInfo memory(QStringLiteral("/dev/shm"));
+    const QString base = memory.isDir() && memory.isWritable() ? memory.filePath() : QDir::tempPath();
+    return base + QStringLiteral("/fuzz-XXXXXX");
+}
+
 struct Setup {
     Setup()
     {
@@ -79,7 +91,7 @@ struct Setup {
     ScriptedResponder* responder;
     ManualMainQueue* queue;
     Importer* importer = nullptr;
-    QTemporaryDir dir;
+    QTemporaryDir dir{scratchTemplate()};
     QString path;
 };
 
@@ -116,6 +128,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     warmUp.loadDataFromFile(setup().dir.filePath(QStringLiteral("missing.csv")), 0, 0);
     warmUp.waitForReading();
     setup().queue->runAll();
+    warmUp.outsideDataArray()->removeAllObjects();
 #ifdef CALVORIN_LSAN
     __lsan_enable();
 #endif
@@ -141,16 +154,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             return 0;
         file.write(bytes);
     }
+    // The alerts of one input are answered and forgotten with it.
+    ScriptedResponder answers;
     // One manager loads again and again, as the same manager may.
     Importer& importer = *setup.importer;
-    importer.outsideDataArray()->removeAllObjects();
     importer.rows = 0;
     importer.loadDataFromFile(setup.path, format, code);
     importer.waitForReading();
     setup.queue->runAll();
     if (importer.outsideDataArray()->count() > importer.rows || importer.importedRowCount() != 0)
         __builtin_trap();
+    // The records and the mapping go with the input that made them: what an
+    // input leaves behind makes the fuzzer run it again to look for a leak.
+    importer.outsideDataArray()->removeAllObjects();
+    importer.destFieldArray()->removeAllObjects();
+    importer.destFieldArrayController()->rearrangeObjects();
     Sheet::endAll(nullptr);
+    // The windows' own events (shown, exposed, to be painted) are delivered as
+    // an event loop would: left queued, they piled up input after input.
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return 0;
 }

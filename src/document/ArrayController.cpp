@@ -151,6 +151,25 @@ void ArrayController::arrangeAppendedObjects()
             m_arranged.push_back(object);
     }
     m_contentCountArranged = m_content->count();
+    announceArrangementExtended();
+}
+
+void ArrayController::rearrangeObjectsKeepingShownRows()
+{
+    std::vector<DictionaryRef> arranged = arrangeObjects(contentDictionaries());
+    m_contentCountArranged = m_content->count();
+    const bool extended = arranged.size() >= m_arranged.size()
+        && std::equal(m_arranged.begin(), m_arranged.end(), arranged.begin());
+    if (!extended) {
+        installArrangement(std::move(arranged));
+        return;
+    }
+    m_arranged = std::move(arranged);
+    announceArrangementExtended();
+}
+
+void ArrayController::announceArrangementExtended()
+{
     if (m_selectionIndexes.empty() && !m_arranged.empty())
         m_selectionIndexes.push_back(0);
     announceArrangement();

@@ -68,6 +68,12 @@ public:
     // of the new objects, not of the list. Arranges everything again when it
     // cannot tell.
     void arrangeAppendedObjects();
+    // Arranges the content again in one pass, as rearrangeObjects() does;
+    // when the result is the arrangement shown followed by more objects (the
+    // usual end of an import), they are announced as joining its end, so that
+    // a table adds their rows rather than showing every row afresh. The
+    // selection stays where it is in that case.
+    void rearrangeObjectsKeepingShownRows();
     // Changes whenever the arrangement changes other than by objects joining
     // its end, so that a table can add the rows of such objects instead of
     // showing every row afresh.
@@ -125,6 +131,9 @@ protected:
 
 private:
     void installArrangement(std::vector<DictionaryRef> arranged);
+    // The arrangement has grown at its end only: the rows shown and the
+    // selection stay, though a list with rows and no selection selects its first.
+    void announceArrangementExtended();
     void selectArranged(const Dictionary* object);
     std::vector<DictionaryRef> contentDictionaries() const;
     bool countArrangedIsKnown() const;

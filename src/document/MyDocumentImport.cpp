@@ -42,13 +42,12 @@ void MyDocument::importFromText()
 
 void MyDocument::justFinishedImporting()
 {
-    // The importer appended its records to the array behind the list's back:
-    // they are the ones the list has not arranged yet, and only they carry a
-    // category name. The end of an import so costs what the import does,
-    // however many contacts the document holds.
+    // Every record that still names its category is filed, in the records'
+    // order: the new ones, and any an earlier import left unfiled.
     std::vector<DictionaryRef> imported;
-    for (DictionaryRef& record : m_myArrayController->unarrangedObjects()) {
-        if (record->containsKey(kCategoryName))
+    for (const Value& value : m_myArray->objects()) {
+        DictionaryRef record = value.dictionary();
+        if (record && record->containsKey(kCategoryName))
             imported.push_back(std::move(record));
     }
     // Titles are looked up in a hash; the first category of a title wins, as a
@@ -83,8 +82,10 @@ void MyDocument::justFinishedImporting()
         record->removeObjectForKey(kCategoryName);
     }
     m_myArrayController->assignCategories(moves);
-    // The list shows the new records after the others, as arranging it all again would.
-    m_myArrayController->arrangeAppendedObjects();
+    // The whole list is arranged again, so that a contact edited out of the
+    // filters leaves it; the table adds the new rows when that is all that
+    // changed.
+    m_myArrayController->rearrangeObjectsKeepingShownRows();
     markChangeDone();
 }
 

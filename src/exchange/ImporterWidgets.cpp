@@ -305,6 +305,19 @@ void ImporterWidgets::prepareSettings()
     for (int row = 0; row < m_model->rowCount(); ++row)
         table->closePersistentEditor(m_model->index(row, ImportMappingModel::DestinationColumn));
     refresh();
+    openPopups();
+}
+
+void ImporterWidgets::openPopups()
+{
+    QTableView* table = m_ui->mappingTable;
+    if (m_model->rowCount() > kPersistentPopups)
+        return;
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QModelIndex index = m_model->index(row, ImportMappingModel::DestinationColumn);
+        if (!table->isPersistentEditorOpen(index))
+            table->openPersistentEditor(index);
+    }
 }
 
 void ImporterWidgets::refresh()
@@ -313,14 +326,10 @@ void ImporterWidgets::refresh()
         return;
     m_refreshing = true;
     m_model->refresh();
-    QTableView* table = m_ui->mappingTable;
-    if (m_model->rowCount() <= kPersistentPopups) {
-        for (int row = 0; row < m_model->rowCount(); ++row) {
-            const QModelIndex index = m_model->index(row, ImportMappingModel::DestinationColumn);
-            if (!table->isPersistentEditorOpen(index))
-                table->openPersistentEditor(index);
-        }
-    }
+    // While the sheet is down (a file being loaded or imported) its pop-ups
+    // would only be made to be thrown away: it makes them afresh as it opens.
+    if (m_settingsPanel && m_settingsPanel->isVisible())
+        openPopups();
     m_ui->recordLabel->setText(QObject::tr("Record %1 of %2")
                                    .arg(m_manager->currentRecordIndex())
                                    .arg(m_manager->arrayImportController()->arrangedCount()));

@@ -80,6 +80,8 @@ public:
 private:
     // Puts the content into the dialog, which the caller made without a parent.
     QDialog* makeSheet(QWidget* content, const QString& name, QDialog* dialog);
+    // A pop-up for each mapping row that has none, when the table is not too long.
+    void openPopups();
 
     QvDataImportManager* m_manager;
     std::unique_ptr<Ui::Importer> m_ui;

@@ -11,6 +11,7 @@
 
 #include <QDialog>
 #include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <atomic>
 #include <functional>
@@ -123,7 +124,8 @@ QvDataImportManager::QvDataImportManager(const ArrayRef& dataArray, const ArrayR
     m_arrayImportController->setContent(Array::create());
     m_arrayImportRecord->setContent(Array::create());
     connect(m_arrayImportController, &Observable::valueChangedForKeyPath, this, [this](const QString& keyPath) {
-        if (keyPath == QLatin1String("selectionIndexes") || keyPath == QLatin1String("arrangedObjects"))
+        if (!m_holdRecordView
+            && (keyPath == QLatin1String("selectionIndexes") || keyPath == QLatin1String("arrangedObjects")))
             showRecordOnShow();
     });
     loadMyNibFile();
@@ -228,10 +230,13 @@ void QvDataImportManager::releaseRows()
             CryptoPrimitives::wipe(field);
     m_rows.clear();
     m_rows.shrink_to_fit();
-    m_arrayImportController->content()->removeAllObjects();
-    m_arrayImportController->rearrangeObjects();
-    m_arrayImportRecord->content()->removeAllObjects();
-    m_arrayImportRecord->rearrangeObjects();
+    {
+        // The record view follows once, when the rows are gone, rather than at each step.
+        const QScopedValueRollback hold(m_holdRecordView, true);
+        m_arrayImportController->content()->removeAllObjects();
+        m_arrayImportController->rearrangeObjects();
+    }
+    showRecordOnShow();
 }
 
 // Loading
@@ -486,19 +491,24 @@ void QvDataImportManager::finishLoading(Reading& reading)
 {
     m_reading.reset();
     LoadFailure failure = reading.failure;
-    if (failure == LoadFailure::None) {
-        m_rows = std::move(reading.rows);
-        m_numOfMaxFieldInImportedData = reading.widest;
-        ArrayRef placeholders = Array::create();
-        placeholders->reserve(importedRowCount());
-        for (qsizetype i = 0; i < importedRowCount(); ++i)
-            placeholders->addObject(Value(Dictionary::create()));
-        m_arrayImportController->setContent(placeholders);
-    } else {
-        m_numOfMaxFieldInImportedData = 0;
+    {
+        // The record view shows the first row once, when the rows are in place.
+        const QScopedValueRollback hold(m_holdRecordView, true);
+        if (failure == LoadFailure::None) {
+            m_rows = std::move(reading.rows);
+            m_numOfMaxFieldInImportedData = reading.widest;
+            ArrayRef placeholders = Array::create();
+            placeholders->reserve(importedRowCount());
+            for (qsizetype i = 0; i < importedRowCount(); ++i)
+                placeholders->addObject(Value(Dictionary::create()));
+            m_arrayImportController->setContent(placeholders);
+        } else {
+            m_numOfMaxFieldInImportedData = 0;
+        }
+        m_arrayImportController->rearrangeObjects();
+        m_arrayImportController->setSelectionIndex(m_rows.empty() ? -1 : 0);
     }
-    m_arrayImportController->rearrangeObjects();
-    m_arrayImportController->setSelectionIndex(m_rows.empty() ? -1 : 0);
+    showRecordOnShow();
 
     m_destFieldArray->removeAllObjects();
     m_destFieldArray->reserve(m_numOfMaxFieldInImportedData);

@@ -262,6 +262,8 @@ private:
 
     std::shared_ptr<Reading> m_reading;
     std::thread m_readingThread;
+    // While the rows' controller is refilled, the record view waits for the end.
+    bool m_holdRecordView = false;
     bool m_importing = false;
     qsizetype m_importRow = 0;
     QStringList m_columnKeys;

@@ -475,6 +475,54 @@ TEST_F(RecordList, RecordsAppendedBehindItsBackJoinTheListsEndWhereArrangingItAl
     expectCountsRight();
 }
 
+TEST_F(RecordList, ArrangingAgainAfterAnAppendAddsRowsOnlyWhenTheShownListIsKept)
+{
+    const struct {
+        const char* name;
+        bool editAnnOut;       // moved to Home while Work is shown: an edit does not rearrange
+        bool appendHidden;     // the appended record is outside the filter
+        QStringList shown;
+        bool reset;
+    } cases[] = {
+        {"new rows join the end", false, false, {"Ann", "Bob", "Hanna"}, false},
+        {"nothing new is shown", false, true, {"Ann", "Bob"}, false},
+        {"an edited record leaves", true, false, {"Bob", "Hanna"}, true},
+        {"an edited record leaves, nothing new", true, true, {"Bob"}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        while (recordArray->count() > 0)
+            records.removeObject(recordArray->objectAtIndex(0).dictionary());
+        const DictionaryRef ann = addRecord(work, {{"firstName", "Ann"}});
+        const DictionaryRef bob = addRecord(work, {{"firstName", "Bob"}});
+        arrange("Work", "");
+        RecordTableModel table(&records);
+        QAbstractItemModelTester tester(&table, QAbstractItemModelTester::FailureReportingMode::Fatal);
+        records.setSelectedObjects({ann});
+        if (c.editAnnOut)
+            records.setCurrentObjectAccordingToCategory(home);
+        ASSERT_EQ(arrangedFirstNames(), (QStringList{"Ann", "Bob"}));
+        QSignalSpy resets(&table, &QAbstractItemModel::modelReset);
+        QSignalSpy inserted(&table, &QAbstractItemModel::rowsInserted);
+
+        const DictionaryRef hanna = records.newObject();
+        records.assignCategory(c.appendHidden ? home : work, hanna);
+        hanna->setObject(Value(QStringLiteral("Hanna")), "firstName");
+        recordArray->addObject(Value(hanna));
+        records.rearrangeObjectsKeepingShownRows();
+
+        EXPECT_EQ(arrangedFirstNames(), c.shown);
+        EXPECT_EQ(table.rowCount(), c.shown.size());
+        EXPECT_EQ(resets.size(), c.reset ? 1 : 0);
+        EXPECT_EQ(inserted.size(), !c.reset && c.shown.size() > 2 ? 1 : 0);
+        // Ann stays selected while shown; otherwise the first row takes over.
+        EXPECT_EQ(records.selectedObjects(), std::vector<DictionaryRef>{c.editAnnOut ? bob : ann});
+        records.rearrangeObjects();
+        EXPECT_EQ(arrangedFirstNames(), c.shown) << "as arranging it all again";
+    }
+    expectCountsRight();
+}
+
 TEST_F(RecordList, MigratedRecordsAreCleaned)
 {
     const ArrayRef old = Array::create({

@@ -76,6 +76,33 @@ protected:
             out << recordAt(document, i)->objectForKey(key).stringValue();
         return out;
     }
+    // A contact of this category, added as the record view adds one.
+    static DictionaryRef addContact(MyDocument* document, const char* firstName, const DictionaryRef& category)
+    {
+        const DictionaryRef record = records(document)->newObject();
+        records(document)->assignCategory(category, record);
+        record->setObject(Value(QString::fromLatin1(firstName)), "firstName");
+        document->addTheRecord(record);
+        return record;
+    }
+    static QStringList firstNames(const std::vector<DictionaryRef>& shown)
+    {
+        QStringList out;
+        for (const DictionaryRef& record : shown)
+            out << record->objectForKey("firstName").stringValue();
+        return out;
+    }
+    // Every category counts exactly the records linked to it.
+    static void expectCountsRight(MyDocument* document)
+    {
+        for (const Value& value : *document->myCategoryArray()) {
+            const DictionaryRef category = value.dictionary();
+            int linked = 0;
+            for (const Value& record : *document->myArray())
+                linked += categoryOf(record.dictionary()) == category;
+            EXPECT_EQ(usage(category), linked) << nameOf(category).toStdString();
+        }
+    }
 
     ScriptedFileChooser chooser;
     QTemporaryDir dir;

@@ -9,6 +9,8 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <QAbstractItemModelTester>
+#include <QComboBox>
 #include <QSignalSpy>
 #include <QTableView>
 
@@ -289,12 +291,8 @@ TEST_F(ImportTest, IntoAFilteredAndSearchedListTheNewRecordsJoinItsEndAsArrangin
     FilteringArrayController* list = records(document);
     const DictionaryRef work = categories(document)->addWithName("Work");
     const DictionaryRef home = categories(document)->addWithName("Home");
-    for (const auto& [name, category] : {std::pair{"Ann", work}, {"Bob", home}, {"Joanna", work}, {"Cid", work}}) {
-        const DictionaryRef record = list->newObject();
-        list->assignCategory(category, record);
-        record->setObject(Value(QString::fromLatin1(name)), "firstName");
-        document->addTheRecord(record);
-    }
+    for (const auto& [name, category] : {std::pair{"Ann", work}, {"Bob", home}, {"Joanna", work}, {"Cid", work}})
+        addContact(document, name, category);
     document->setCategoryString("Work");
     document->setSearchText("ann");
     list->search();
@@ -315,25 +313,13 @@ TEST_F(ImportTest, IntoAFilteredAndSearchedListTheNewRecordsJoinItsEndAsArrangin
     m->DoImport();
     settle();
 
-    const auto shown = [list] {
-        QStringList names;
-        for (const DictionaryRef& record : list->arrangedObjects())
-            names << record->objectForKey("firstName").stringValue();
-        return names;
-    };
+    const auto shown = [list] { return firstNames(list->arrangedObjects()); };
     EXPECT_EQ(shown(), (QStringList{"Ann", "Joanna", "Hanna"}));
     EXPECT_EQ(table->model()->rowCount(), 3);
     EXPECT_EQ(resets.size(), 0) << "the rows shown stay as they are";
     EXPECT_EQ(list->firstSelectedObject(), recordAt(document, 2));
     EXPECT_TRUE(document->isDocumentEdited());
-    // Every category counts exactly the records linked to it.
-    for (const Value& value : *document->myCategoryArray()) {
-        const DictionaryRef category = value.dictionary();
-        int linked = 0;
-        for (const Value& record : *document->myArray())
-            linked += categoryOf(record.dictionary()) == category;
-        EXPECT_EQ(usage(category), linked) << nameOf(category).toStdString();
-    }
+    expectCountsRight(document);
     EXPECT_EQ(nameOf(categoryOf(recordAt(document, 7))), "Family");
     list->rearrangeObjects();
     EXPECT_EQ(shown(), (QStringList{"Ann", "Joanna", "Hanna"}));
@@ -342,6 +328,45 @@ TEST_F(ImportTest, IntoAFilteredAndSearchedListTheNewRecordsJoinItsEndAsArrangin
     document->setSearchText("");
     list->search();
     EXPECT_EQ(shown(), (QStringList{"Ann", "Bob", "Joanna", "Cid", "Hanna", "Annie", "Dan", "Liann"}));
+}
+
+TEST_F(ImportTest, AContactEditedOutOfTheFilterLeavesTheListWhenAnImportEnds)
+{
+    MyDocument* document = newDocument();
+    settle();
+    FilteringArrayController* list = records(document);
+    const DictionaryRef work = categories(document)->addWithName("Work");
+    const DictionaryRef home = categories(document)->addWithName("Home");
+    const DictionaryRef ann = addContact(document, "Ann", work);
+    // A contact an earlier import left unfiled still names its category.
+    const DictionaryRef cid = addContact(document, "Cid", home);
+    cid->setObject(Value(QStringLiteral("Family")), "categoryNAME");
+    document->setCategoryString("Work");
+    list->rearrangeObjects();
+    list->setSelectedObjects({ann});
+    // An edit does not arrange the list again: Ann stays shown, in Home.
+    list->setCurrentObjectAccordingToCategory(home);
+    auto* table = document->myWindow()->findChild<QTableView*>("myTableView");
+    ASSERT_TRUE(table);
+    QAbstractItemModelTester tester(table->model(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    ASSERT_EQ(table->model()->rowCount(), 1);
+
+    MyDataImportManager* m = load(document, write("p.csv", "First name,Category\nHanna,Work\n"));
+    ASSERT_TRUE(m);
+    m->tryAssignFromFirstRow();
+    m->DoImport();
+    settle();
+
+    // As arranging every contact again shows it: Ann has left, Hanna joined.
+    EXPECT_EQ(firstNames(list->arrangedObjects()), QStringList{"Hanna"});
+    EXPECT_EQ(table->model()->rowCount(), 1);
+    EXPECT_EQ(table->model()->index(0, 0).data().toString(), "Hanna Last Name");
+    EXPECT_EQ(firstNames(list->selectedObjects()), QStringList{"Hanna"});
+    EXPECT_EQ(table->selectionModel()->selectedRows(), QModelIndexList{table->model()->index(0, 0)});
+    EXPECT_EQ(nameOf(categoryOf(cid)), "Family");
+    for (const Value& record : *document->myArray())
+        EXPECT_FALSE(record.dictionary()->containsKey("categoryNAME"));
+    expectCountsRight(document);
 }
 
 TEST_F(ImportTest, CancelAndALockDuringTheSheetImportNothing)
@@ -371,6 +396,25 @@ TEST_F(ImportTest, CancelAndALockDuringTheSheetImportNothing)
     settle();
     EXPECT_FALSE(document->isEncrypted());
     EXPECT_EQ(document->myArray()->count(), 0);
+}
+
+TEST_F(ImportTest, EveryColumnHasItsPopUpEachTimeTheSheetOpens)
+{
+    MyDocument* document = newDocument();
+    settle();
+    for (const QByteArray& text : {QByteArray("Ann,Lee\n"), QByteArray("Ann,Lee,Acme,Note\n"), QByteArray("Ann\n")}) {
+        SCOPED_TRACE(text.toStdString());
+        MyDataImportManager* m = load(document, write("p.csv", text));
+        ASSERT_TRUE(m);
+        auto* table = m->importSettingsPanel()->findChild<QTableView*>(QStringLiteral("mappingTable"));
+        ASSERT_TRUE(table && table->isVisible());
+        const int columns = int(text.count(',')) + 1;
+        ASSERT_EQ(table->model()->rowCount(), columns);
+        for (int row = 0; row < columns; ++row)
+            EXPECT_TRUE(qobject_cast<QComboBox*>(table->indexWidget(table->model()->index(row, 2)))) << row;
+        m->CancelImportSetting();
+        settle();
+    }
 }
 
 TEST_F(ImportTest, TheSheetPreviewsAFieldOfMegabytesByItsBeginningAndImportsItWhole)
