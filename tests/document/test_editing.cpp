@@ -333,6 +333,7 @@ TEST_F(EditingTest, EveryStepLeavesTheDocumentEditedUntilItIsSavedOrReverted)
 
         // Unscripted, the question is dismissed and the document stays.
         const qsizetype alertsBefore = responder.alerts().size();
+        const QPointer<MyDocument> kept(document);
         document->performClose();
         settle();
         const bool asked = responder.alerts().size() > alertsBefore;
@@ -340,6 +341,7 @@ TEST_F(EditingTest, EveryStepLeavesTheDocumentEditedUntilItIsSavedOrReverted)
         if (asked) {
             EXPECT_TRUE(responder.alerts().last().messageText.startsWith("Do you want to save the changes"));
         }
-        EXPECT_EQ(document->isClosed(), !c.edited);
+        // A closed document is gone once its deletion has run.
+        EXPECT_EQ(!kept || kept->isClosed(), !c.edited);
     }
 }

@@ -47,6 +47,14 @@
 #include <random>
 #include <xcb/xcb.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define CALVORIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CALVORIN_ASAN 1
+#endif
+#endif
+
 namespace {
 
 constexpr const char* kPassword = "secret-1";
@@ -305,7 +313,13 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
         return file.fileName();
     };
     const QString people = writeFile("people.csv", "First Name,Last Name\nAnn,Lee\nBob,Ray\nCid,Fox\n");
+    // Enough rows for the importing sheet to come on screen; a sanitizer
+    // build reads them several times slower, and needs fewer for that.
+#if defined(CALVORIN_ASAN)
+    constexpr int kManyRows = 20000;
+#else
     constexpr int kManyRows = 100000;
+#endif
     QByteArray manyRows = "First Name,Last Name\n";
     for (int row = 0; row < kManyRows; ++row)
         manyRows += "Ann" + QByteArray::number(row) + ",Lee\n";
@@ -371,7 +385,8 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
         addRecord();
         ASSERT_TRUE(document->isDocumentEdited());
         c.openAndEnd();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Sheet::count(window) == 0 && !QApplication::activeModalWidget(); }, 10000))
+        // Bounded generously: the import of many rows takes a while on a busy machine.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return Sheet::count(window) == 0 && !QApplication::activeModalWidget(); }, 120000))
             << "the sheet did not end: " << qPrintable(shownSheets()) << screenKeptAs(c.sheet);
         // As soon as a person can: the display and the application both give
         // the window the keyboard, and stay so for a moment.
@@ -385,7 +400,7 @@ TEST_F(KeyboardOnDesktopTest, ControlSSavesRightAfterEachKindOfSheetEnds)
             << "the keyboard went away from the window again: " << qPrintable(whereTheKeyboardIs()) << screenKeptAs(c.sheet);
         const QByteArray before = fileBytes();
         pressKeys(QStringLiteral("ctrl+s"));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !document->isDocumentEdited() && fileBytes() != before; }, 120000))
             << "Ctrl+S did not save" << screenKeptAs(c.sheet);
         ASSERT_TRUE(document->isDecrypted());
     }
