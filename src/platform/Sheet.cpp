@@ -296,7 +296,8 @@ void SheetHost::end(const EntryPtr& entry, int code)
     if (entry->endCode)
         return;
     QDialog* dialog = entry->dialog;
-    QWindow* shown = dialog && entry->options.showAfter > 0ms && entry->onScreen && dialog->isVisible()
+    // Only a sheet on a window waits to come on screen, and so only it waits to go.
+    QWindow* shown = window && dialog && entry->options.showAfter > 0ms && entry->onScreen && dialog->isVisible()
                          ? dialog->windowHandle()
                          : nullptr;
     if (shown && !shown->isExposed()) {

@@ -40,7 +40,8 @@ public:
         // after this long, so that work that ends at once shows nothing; once
         // on screen, it goes only after the display has shown it. A sheet
         // mapped and unmapped before the window manager has done with it
-        // leaves the keyboard with a window that is no longer there.
+        // leaves the keyboard with a window that is no longer there. A sheet
+        // without a window shows and goes at once.
         std::chrono::milliseconds showAfter{0};
     };
 
