@@ -1,6 +1,8 @@
 // Reading people from vCard files, as address books, mail programs and phones write them.
 #include "platform/VCardReader.h"
 
+#include "common/Sanitizer.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
@@ -14,14 +16,6 @@
 
 #include <functional>
 #include <random>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CALVORIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALVORIN_ASAN 1
-#endif
-#endif
 
 namespace {
 

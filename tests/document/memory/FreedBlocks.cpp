@@ -11,12 +11,9 @@
 #include <execinfo.h>
 #include <malloc.h>
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WATCH_WITH_SANITIZER 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
+#include "common/Sanitizer.h"
+
+#ifdef CALVORIN_ASAN
 #define WATCH_WITH_SANITIZER 1
 #endif
 

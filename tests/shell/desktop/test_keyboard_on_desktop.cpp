@@ -12,6 +12,7 @@
 
 #include "document/MyDocument.h"
 #include "document/FilteringArrayController.h"
+#include "common/Sanitizer.h"
 #include "exchange/ExchangeInstall.h"
 #include "exchange/MyDataImportManager.h"
 #include "platform/AddressBook.h"
@@ -46,14 +47,6 @@
 #include <memory>
 #include <random>
 #include <xcb/xcb.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define CALVORIN_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CALVORIN_ASAN 1
-#endif
-#endif
 
 namespace {
 
